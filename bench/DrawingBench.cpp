@@ -7,8 +7,8 @@
 // median [min-max]. The two-by-two scaling runs on four pictures (the shapes, a photo-like one
 // with hundreds of thousands of colours, opaque and with a smooth partial alpha everywhere, and
 // an item's icon with soft edges) to 1600 x 1200, 640 x 480 and 400 x 300, once per build of
-// the engine's kernels that this processor runs, the one in use marked "(chosen)" (only that one
-// also against QPainter). Before any timing the pixels of the engine and of pixman must agree
+// the engine's kernels that this processor runs, the one chosen for that width marked
+// "(chosen)" (only that one also against QPainter). Before any timing the pixels of the engine and of pixman must agree
 // within 1 per channel (2 for the two-by-two scaling, whose weights pixman keeps in 7 bits;
 // pixman is given the engine's sampling grid); the program ends with status 1 when they do not,
 // and the comparison is not timed.
@@ -288,7 +288,7 @@ std::function<void()> SumsAlone(const c32bppDIB& source, int w, int h)
         std::vector<std::uint8_t> out;
     };
     auto state = std::make_shared<State>();
-    const PixelKernels::Table& kernels = PixelKernels::Active();
+    const PixelKernels::Table& kernels = PixelKernels::Sampler(w);
     const double sx = double(kW) / w, sy = double(kH) / h;
     const auto n = static_cast<std::size_t>(w);
     state->at.resize(n), state->weights.resize(n);
@@ -475,6 +475,16 @@ int main(int argc, char** argv)
     const Isa chosen = PixelKernels::Best();
     std::printf("kernels in use: %s (chosen by a trial of %.2f ms)\n", builds[static_cast<int>(chosen)].second,
                 trial * 1e3);
+    // The two-by-two sampler's build per width of its rows, each width's trial timed (the
+    // narrowest class's is the one above).
+    const std::pair<int, int> sizes[] = {{1600, 1200}, {640, 480}, {400, 300}};
+    Isa chosenFor[3];
+    for (int s = 0; s < 3; ++s) {
+        const int w = sizes[s].first;
+        const double t = bench::Time_Once([&] { chosenFor[s] = PixelKernels::Best_For_Width(w); });
+        std::printf("two-by-two sampler to %d x %d: %s (width class %d, trial %.2f ms)\n", w, sizes[s].second,
+                    builds[static_cast<int>(chosenFor[s])].second, PixelKernels::Width_Class(w), t * 1e3);
+    }
     struct Photo {
         const char* name;
         c32bppDIB dib;
@@ -492,16 +502,18 @@ int main(int argc, char** argv)
     const QImage* scaledImages[] = {&image[0], &photos[0].image, &photos[1].image, &photos[2].image};
     for (int p = 0; p < 4; ++p) {
         std::printf("picture %s: %zu colours\n", scaled[p].first, Colours(*scaled[p].second));
-        for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{400, 300}})
+        for (int s = 0; s < 3; ++s)
             for (const auto& [isa, build] : builds) {
                 if (!PixelKernels::Use(isa))
                     continue;
+                const bool inUse = isa == chosenFor[s];
                 const std::string suffix =
-                    std::string(", ") + scaled[p].first + ", " + build + (isa == chosen ? " (chosen)" : "");
-                Scaling(tables, *scaled[p].second, *scaledImages[p], w, h, true, suffix, isa == chosen, bounds);
+                    std::string(", ") + scaled[p].first + ", " + build + (inUse ? " (chosen)" : "");
+                Scaling(tables, *scaled[p].second, *scaledImages[p], sizes[s].first, sizes[s].second, true, suffix,
+                        inUse, bounds);
             }
     }
-    PixelKernels::Use(chosen);
+    PixelKernels::Use_Chosen();
     for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}, std::pair{512, 384}})
         Scaling(tables, source[0], image[0], w, h, false);
     Turning(tables, source[0], image[0], true);

@@ -124,14 +124,18 @@ const Table& TableOf(Isa isa);
 
 // A short trial of a build's two-by-two sampler as the drawing code runs it: a strip of a
 // photo-like picture (every pixel a colour of its own, most partly clear) scaled across by 1.6
-// and by 0.625, each source row taken across once and both rows weighing in every output row.
-// A wider build is not always faster (some processors split its vectors in halves), so the
-// builds are timed rather than ranked by their instruction sets.
+// and by 0.625 to rows of `columns` pixels, each source row taken across once, both rows
+// weighing in every output row and each output row written to a row of its own. A wider build
+// is not always faster (some processors split its vectors in halves, and long rows favour
+// other builds than short ones), so the builds are timed rather than ranked by their
+// instruction sets, at the width they will run.
 class Trial {
 public:
-    static constexpr std::int64_t kWidth = 256, kRows = 16, kOutRows = 12;
+    static constexpr std::int64_t kRows = 16, kOutRows = 12;
 
-    Trial()
+    explicit Trial(std::int64_t columns)
+        : m_columns(columns), m_width(static_cast<std::int64_t>(static_cast<double>(columns) * 1.6) + 2),
+          m_pixels(static_cast<std::size_t>(m_width * kRows * 4))
     {
         std::uint32_t state = 12345;
         for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
@@ -141,10 +145,10 @@ public:
                 m_pixels[i + k] = static_cast<std::uint8_t>(((state >> (8 * k)) & 255) * alpha / 255);
             m_pixels[i + 3] = static_cast<std::uint8_t>(alpha);
         }
+        const auto n = static_cast<std::size_t>(columns);
         for (int s = 0; s < 2; ++s) {
             Scale& scale = m_scales[s];
             scale.step = s == 0 ? 0.625 : 1.6;
-            const auto n = static_cast<std::size_t>(static_cast<double>(kWidth - 1) / scale.step);
             scale.at.resize(n), scale.weights.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const double x = static_cast<double>(i) * scale.step;
@@ -156,8 +160,8 @@ public:
             }
         }
         for (auto& across : m_across)
-            across.resize(kWidth * 2 * 4);
-        m_out.resize(kWidth * 2 * 4);
+            across.resize(n * 4);
+        m_out.resize(n * 4 * kOutRows);
     }
 
     // Seconds the build took.
@@ -165,7 +169,6 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         for (Scale& scale : m_scales) {
-            const auto count = static_cast<std::int64_t>(scale.at.size());
             const AcrossColumns columns{scale.at.data(), scale.weights.data()};
             std::int64_t done[2] = {-1, -1};
             for (std::int64_t y = 0; y < kOutRows; ++y) {
@@ -178,13 +181,14 @@ public:
                         if (done[k] == r)
                             return m_across[k].data();
                     const int k = done[0] == keep ? 1 : 0;
-                    kernels.acrossRow(row(r), columns, count, m_across[k].data());
+                    kernels.acrossRow(row(r), columns, m_columns, m_across[k].data());
                     done[k] = r;
                     return m_across[k].data();
                 };
                 const std::int16_t* a0 = across(r0, r1);
                 const std::int16_t* a1 = across(r1, r0);
-                kernels.downRow(a0, a1, count, PixelStages::WholeWeight(f), m_out.data());
+                kernels.downRow(a0, a1, m_columns, PixelStages::WholeWeight(f),
+                                m_out.data() + y * m_columns * 4);
             }
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -197,34 +201,30 @@ private:
         std::vector<std::uint32_t> weights;
     };
 
-    const std::uint8_t* row(std::int64_t r) const { return m_pixels.data() + r * kWidth * 4; }
+    const std::uint8_t* row(std::int64_t r) const { return m_pixels.data() + r * m_width * 4; }
 
-    std::vector<std::uint8_t> m_pixels = std::vector<std::uint8_t>(kWidth * kRows * 4);
+    std::int64_t m_columns, m_width;
+    std::vector<std::uint8_t> m_pixels;
     Scale m_scales[2];
     std::vector<std::int16_t> m_across[2];
     std::vector<std::uint8_t> m_out;
 };
 
-// The fastest build: each runs the trial in turn, seven times; the least of a build's times
-// is what it takes when nothing else runs between.
-Isa Fastest()
+// The fastest build for rows of `columns`: each runs the trial in turn, seven times; the least
+// of a build's times is what it takes when nothing else runs between.
+Isa Fastest(std::int64_t columns)
 {
     const Isa widest = Widest();
     if (widest == Isa::Base)
         return Isa::Base;
-    Trial trial;
-    constexpr int kBuilds = 3;
-    double least[kBuilds];
+    Trial trial(columns);
+    double least[3];
     for (double& t : least)
         t = 1e300;
     for (int round = 0; round < 7; ++round)
         for (int b = 0; b <= static_cast<int>(widest); ++b)
             least[b] = std::min(least[b], trial.run(TableOf(static_cast<Isa>(b))));
-    int fastest = 0;
-    for (int b = 1; b <= static_cast<int>(widest); ++b)
-        if (least[b] < least[fastest])
-            fastest = b;
-    return static_cast<Isa>(fastest);
+    return Fastest_Of(least, widest);
 }
 
 const Table& TableOf(Isa isa)
@@ -233,6 +233,10 @@ const Table& TableOf(Isa isa)
 }
 
 std::atomic<const Table*> g_active{nullptr};
+// The table a test chose (Use), or null.
+std::atomic<const Table*> g_forced{nullptr};
+// Per width class: the build chosen, -1 before its trial.
+std::atomic<int> g_classBest[kWidthClasses] = {-1, -1, -1, -1, -1};
 
 } // namespace
 
@@ -260,8 +264,36 @@ Isa Supported()
 
 Isa Best()
 {
-    static const Isa best = Fastest();
-    return best;
+    return Best_For_Width(kNarrowestClass);
+}
+
+int Width_Class(std::int64_t columns)
+{
+    int k = 0;
+    while (k + 1 < kWidthClasses && columns > kNarrowestClass << k)
+        ++k;
+    return k;
+}
+
+Isa Best_For_Width(std::int64_t columns)
+{
+    const int k = Width_Class(columns);
+    int best = g_classBest[k].load(std::memory_order_acquire);
+    if (best < 0) {
+        // Two threads meeting here both time; either answer is a fastest one.
+        best = static_cast<int>(Fastest(kNarrowestClass << k));
+        g_classBest[k].store(best, std::memory_order_release);
+    }
+    return static_cast<Isa>(best);
+}
+
+Isa Fastest_Of(const double* least, Isa widest)
+{
+    int fastest = 0;
+    for (int b = 1; b <= static_cast<int>(widest); ++b)
+        if (least[b] < least[fastest])
+            fastest = b;
+    return static_cast<Isa>(fastest);
 }
 
 const Table& Active()
@@ -274,12 +306,26 @@ const Table& Active()
     return *table;
 }
 
+const Table& Sampler(std::int64_t columns)
+{
+    if (const Table* forced = g_forced.load(std::memory_order_relaxed))
+        return *forced;
+    return TableOf(Best_For_Width(columns));
+}
+
 bool Use(Isa isa)
 {
     if (isa > Supported())
         return false;
     g_active.store(&TableOf(isa), std::memory_order_relaxed);
+    g_forced.store(&TableOf(isa), std::memory_order_relaxed);
     return true;
+}
+
+void Use_Chosen()
+{
+    g_forced.store(nullptr, std::memory_order_relaxed);
+    g_active.store(&TableOf(Best()), std::memory_order_relaxed);
 }
 
 } // namespace PixelKernels

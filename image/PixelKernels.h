@@ -7,8 +7,9 @@
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
 // x86-64) and, on x86-64, once more for AVX2 and for AVX-512 (its sampler passes; the rest as
 // AVX2); the build in use is the fastest of those the processor runs, found by a short trial
-// on first use and kept for the run. All builds give the same bytes: the sampler's arithmetic
-// is in whole numbers (PixelStages::SampleWhole), only wider.
+// on first use and kept for the run; the two-by-two sampler's build is found per width of its
+// rows, since a wider build that wins on short rows can lose on long ones. All builds give the
+// same bytes: the sampler's arithmetic is in whole numbers (PixelStages::SampleWhole), only wider.
 namespace PixelKernels {
 
 // In order: each processor that runs one runs those before it.
@@ -63,15 +64,32 @@ struct Table {
 
 // The kernels in use: the fastest build, unless a test chose another.
 const Table& Active();
+// The kernels for the two-by-two sampler's rows of `columns` output pixels: the build chosen for
+// that width (Best_For_Width), unless a test chose another.
+const Table& Sampler(std::int64_t columns);
 // The widest instruction set among those built that this processor runs.
 Isa Supported();
 // The fastest build on this processor among those it runs (Supported() and below): the
 // sampler's rows timed with each, once, on the first call. The builds' bytes are the same, so
-// the choice changes only the time.
+// the choice changes only the time. Best() is the choice for the narrowest rows, which the
+// kernels other than the sampler's follow.
 Isa Best();
-// For tests: uses the kernels of `isa`; false, changing nothing, when this processor or
-// build lacks them.
+// The fastest build for the sampler's rows of `columns` output pixels: a strip as wide as the
+// widest of the width's class (Width_Class) timed with each build on the first call for the
+// class, kept for the run. Thread-safe.
+Isa Best_For_Width(std::int64_t columns);
+// The classes of row widths timed apart: up to 256 columns, 512, 1024, 2048, and wider (timed
+// at 4096).
+inline constexpr int kWidthClasses = 5;
+inline constexpr std::int64_t kNarrowestClass = 256;
+int Width_Class(std::int64_t columns);
+// The build of the least time among `least` (seconds per build, Base first, one for each build
+// up to `widest`); of equal times the narrower build.
+Isa Fastest_Of(const double* least, Isa widest);
+// For tests: uses the kernels of `isa` everywhere; false, changing nothing, when this
+// processor or build lacks them. Use_Chosen goes back to the builds the trials choose.
 bool Use(Isa isa);
+void Use_Chosen();
 
 // The tables of each build (Avx2Table and Avx512Table only on x86-64).
 const Table& BaseTable();

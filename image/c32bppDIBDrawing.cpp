@@ -374,7 +374,7 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
             weights[i] = (kWeightOne - x1) | x1 << 16;
         }
         const PixelKernels::AcrossColumns table{at.data(), weights.data()};
-        const PixelKernels::Table& kernels = PixelKernels::Active();
+        const PixelKernels::Table& kernels = PixelKernels::Sampler(outW);
         // A single column is read from a copy with a clear pixel beside it.
         std::uint8_t lone[8] = {};
         auto sourceRow = [&](std::int64_t row) -> const std::uint8_t* {

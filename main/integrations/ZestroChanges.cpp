@@ -16,6 +16,7 @@
 #include "RowBatch.h"
 #include "SchemaCatalogue.h"
 #include "Texts.h"
+#include "ZestroDetailRequests.h"
 #include "ZestroTransport.h"
 #include "ZestroUploadedLines.h"
 
@@ -205,28 +206,46 @@ Money receivedGrandTotal(Database& db, const std::vector<Received_Line>& receive
     return grand;
 }
 
-// An order line as stored, with what a received line is compared on.
+// An order line as stored, with what a received line is compared on, and its values as an
+// upload sends them (the digest of the lines the service holds is taken over these).
 struct Stored_Line {
     int sub = 0;
     qint32 item = 0, identifier = 0;
     Money vat, total, discount;
     double q1 = 0, q2 = 0, q3 = 0, ratio = 0;
     QVariant qty6; // ORD_Qty_6
+    ZestroDetailRequests::Values sent;
 };
 
+// The order's lines in one read, under the order's lock: what the service must still hold, the
+// plan and the digest after the write all come from it.
 std::vector<Stored_Line> readStoredLines(Database& db, long order)
 {
+    using ZestroDetailRequests::kColumns;
     std::vector<Stored_Line> stored;
-    db.forEachRow(QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Unique_Identifier, ORD_Total_VAT, "
-                                 "ORD_Total_Price, ORD_Total_Discount, ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Discount_Ratio, "
-                                 "ORD_Qty_6 FROM ORDERS_D WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence"),
+    db.forEachRow(ZestroDetailRequests::Select(QStringLiteral(", ORD_Unique_Identifier, ORD_Total_Discount, "
+                                                              "ORD_Discount_Ratio"))
+                      + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"),
                   {qlonglong(order)}, [&](const QSqlQuery& q) {
-                      stored.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
-                                        Money::fromVariant(q.value(3)), Money::fromVariant(q.value(4)),
-                                        Money::fromVariant(q.value(5)), q.value(6).toDouble(), q.value(7).toDouble(),
-                                        q.value(8).toDouble(), q.value(9).toDouble(), q.value(10)});
+                      // Select()'s columns: 2 sub, 3 item, 7 VAT, 8 total, 9 to 14 the quantities.
+                      stored.push_back({q.value(2).toInt(), q.value(3).toInt(), q.value(kColumns).toInt(),
+                                        Money::fromVariant(q.value(7)), Money::fromVariant(q.value(8)),
+                                        Money::fromVariant(q.value(kColumns + 1)), q.value(9).toDouble(),
+                                        q.value(10).toDouble(), q.value(11).toDouble(),
+                                        q.value(kColumns + 2).toDouble(), q.value(14), ZestroDetailRequests::Values_Of(q)});
                   });
     return stored;
+}
+
+// The digest of lines, as ZestroUploadedLines takes it, from their values in the order's line
+// order.
+qint32 sentDigest(const std::vector<const ZestroDetailRequests::Values*>& lines)
+{
+    QStringList requests;
+    requests.reserve(qsizetype(lines.size()));
+    for (const ZestroDetailRequests::Values* v : lines)
+        requests.append(ZestroDetailRequests::Request(QString(), *v));
+    return ZestroUploadedLines::Digest(requests);
 }
 
 // The bill's plan: a received line of a known item (kept in `lines`, in order) that the service
@@ -313,9 +332,12 @@ Money receivedUnitPrice(const Received_Line& r, const Item_Facts& item, float ch
 
 // The plan's rows written anew, in one batch; the VAT and grand totals of every row, kept or
 // written.
-void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, const BillLines::Plan& plan,
-                       const std::vector<Stored_Line>& stored, const std::vector<const Received_Line*>& lines,
-                       const QHash<qint32, Item_Facts>& facts, Money& vatTotal, Money& grandTotal)
+// `written` gets each row's values as an upload sends them (`common`: the order's
+// ORH_Common_Sequence), in the plan's order.
+void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, const QVariant& common,
+                       const BillLines::Plan& plan, const std::vector<Stored_Line>& stored,
+                       const std::vector<const Received_Line*>& lines, const QHash<qint32, Item_Facts>& facts,
+                       Money& vatTotal, Money& grandTotal, std::vector<ZestroDetailRequests::Values>& written)
 {
     RowBatch batch(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                   "ORD_Unit_Price, ORD_Price_In_Parameter, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, "
@@ -329,6 +351,7 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
         if (e.Keep) {
             vatTotal += stored[size_t(e.Stored)].vat;
             grandTotal += stored[size_t(e.Stored)].total;
+            written.push_back(stored[size_t(e.Stored)].sent);
             continue;
         }
         const Received_Line& r = *lines[size_t(e.Line)];
@@ -342,6 +365,10 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
         batch.add({qlonglong(order), r.sub, r.item, item.code, unit.toVariant(), unit.toVariant(), item.vatRatio,
                    SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(),
                    r.discount.toVariant(), r.ratio, r.q1, r.q2, r.q3, double(effective), identifier});
+        // The values as bound, which the columns keep as they are: what a read would give.
+        written.push_back({qlonglong(order), common, r.sub, r.item, unit.toVariant(), item.vatRatio,
+                           SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(), r.q1, r.q2,
+                           r.q3, 0, 0, double(effective)});
         vatTotal += r.vat;
         grandTotal += r.total;
     }
@@ -352,22 +379,31 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
 // a line the service sent as stored (same number, item and values) keeps its row, options and
 // identifier; a changed line is written anew under its identifier; a line it no longer sends is
 // deleted with its options. The caller checked that the stored lines are those the service
-// holds. Gives the VAT and grand totals. Statements per change, not per line.
-void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const std::vector<Received_Line>& received,
+// holds; `stored` are the order's lines as read under its lock. Gives the VAT and grand totals.
+// Statements per change, not per line.
+void saveReceivedDetails(const Context& ctx, Held_Transaction& tx, long order, const QVariant& common,
+                         const std::vector<Stored_Line>& stored, const std::vector<Received_Line>& received,
                          Money& vatTotal, Money& grandTotal)
 {
     Database& db = *ctx.db;
     vatTotal = Money();
     grandTotal = Money();
     const QHash<qint32, Item_Facts> facts = readItems(db, itemsOf(received));
-    const std::vector<Stored_Line> stored = readStoredLines(db, order);
     std::vector<const Received_Line*> lines;
     const BillLines::Plan plan = planReceivedLines(stored, received, facts, lines);
     deleteDroppedLines(tx, db, order, stored, plan.Dropped);
-    writeReceivedRows(ctx, tx, order, plan, stored, lines, facts, vatTotal, grandTotal);
-    // What the service holds now.
+    std::vector<ZestroDetailRequests::Values> written;
+    writeReceivedRows(ctx, tx, order, common, plan, stored, lines, facts, vatTotal, grandTotal, written);
+    // What the service holds now: the rows kept and written, in the order a read gives them
+    // (the line numbers are the rows' key), without reading them again.
+    std::vector<const ZestroDetailRequests::Values*> bill;
+    for (const ZestroDetailRequests::Values& v : written)
+        bill.push_back(&v);
+    std::stable_sort(bill.begin(), bill.end(), [](const auto* a, const auto* b) {
+        return (*a)[2].toLongLong() < (*b)[2].toLongLong();
+    });
     tx.Statement();
-    ZestroUploadedLines::Record_Stored(db, qint32(order));
+    ZestroUploadedLines::Record_Digest(db, qint32(order), sentDigest(bill));
 }
 
 // The service collected the order online: its own pay type, not the order's pay method (cash by
@@ -443,12 +479,14 @@ std::optional<long> courierOfChange(const Context& ctx, const Order_Change& chan
 struct Locked_Order {
     Stored_Order Stored;
     QVariant Voucher, Fiche;
+    QVariant Common; // ORH_Common_Sequence
 };
 std::optional<Locked_Order> readLockedOrder(Database& db, long local)
 {
     Locked_Order o;
     const int rows = db.forEachRow(QStringLiteral("SELECT ORH_Status, ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, "
-                                                  "ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total FROM ORDERS_H "
+                                                  "ORH_Toll_Collected, ORH_Total_Collected, ORH_Grand_Total, "
+                                                  "ORH_Common_Sequence FROM ORDERS_H "
                                                   "WHERE ORH_Sequence = ?")
                                        + db.dialect().rowLockClause(),
                                    {qlonglong(local)}, [&](const QSqlQuery& row) {
@@ -459,6 +497,7 @@ std::optional<Locked_Order> readLockedOrder(Database& db, long local)
                                        o.Stored.Collected = SqlDialect::readBool(row.value(4));
                                        o.Stored.Amount = Money::fromVariant(row.value(5));
                                        o.Stored.Grand_Total = Money::fromVariant(row.value(6));
+                                       o.Common = row.value(7);
                                    });
     if (rows == 0)
         return std::nullopt;
@@ -468,15 +507,21 @@ std::optional<Locked_Order> readLockedOrder(Database& db, long local)
 // Why the stored order takes nothing of the change: closed here (Closed_Order_Refusal), or the
 // change brings lines and those stored are not the ones the service was last given (changed
 // here since, or never given): the whole change waits for the next upload. Empty: it applies.
+// `stored`: the order's lines, read when the change brings lines.
 QString refusalHere(Database& db, const Order_Change& change, const Locked_Order& o, long customer, long local,
-                    bool created)
+                    bool created, const std::vector<Stored_Line>& stored)
 {
     std::optional<Money> receivedTotal;
     if (o.Stored.Collected && change.Details)
         receivedTotal = receivedGrandTotal(db, *change.Details);
     QString closed = Closed_Order_Refusal(change, o.Stored, customer, receivedTotal);
-    if (closed.isEmpty() && change.Details && !created && !ZestroUploadedLines::Stored_Are_Uploaded(db, qint32(local)))
-        closed = QStringLiteral("son gönderimden sonra değiştirildi");
+    if (closed.isEmpty() && change.Details && !created) {
+        std::vector<const ZestroDetailRequests::Values*> lines;
+        for (const Stored_Line& s : stored)
+            lines.push_back(&s.sent);
+        if (!ZestroUploadedLines::Are_Uploaded(db, qint32(local), sentDigest(lines)))
+            closed = QStringLiteral("son gönderimden sonra değiştirildi");
+    }
     return closed;
 }
 
@@ -592,7 +637,8 @@ struct Change_Run {
 // write (the lines first, so that their totals go with it), the payment, the postings, the
 // held events and the customer's position.
 void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Change& change, std::optional<long> courier,
-                       const Locked_Order& o, long customer, const Change_Run& run, const QDateTime& now)
+                       const Locked_Order& o, const std::vector<Stored_Line>& stored, long customer,
+                       const Change_Run& run, const QDateTime& now)
 {
     Database& db = *ctx.db;
     const long local = run.Local;
@@ -612,7 +658,7 @@ void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Cha
     Header_Writes h = plannedHeaderWrites(ctx, change, orderCustomer, courier, serviceType, now);
     if (change.Details) {
         Money vat, grand;
-        saveReceivedDetails(ctx, tx, local, *change.Details, vat, grand);
+        saveReceivedDetails(ctx, tx, local, o.Common, stored, *change.Details, vat, grand);
         h.set("ORH_Order_VAT", vat.toVariant());
         h.set("ORH_Grand_Total", grand.toVariant());
         h.set("ORH_Order_Total", (grand - vat).toVariant());
@@ -655,10 +701,14 @@ void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Or
     const std::optional<Locked_Order> stored = readLockedOrder(db, run.Local);
     if (!stored)
         return;
-    run.Closed = refusalHere(db, change, *stored, customer, run.Local, run.Created);
+    // Read once, under the order's lock, for the check and the plan.
+    std::vector<Stored_Line> lines;
+    if (change.Details)
+        lines = readStoredLines(db, run.Local);
+    run.Closed = refusalHere(db, change, *stored, customer, run.Local, run.Created, lines);
     if (!run.Closed.isEmpty())
         return; // nothing written
-    writeChangedOrder(ctx, tx, change, courier, *stored, customer, run, now);
+    writeChangedOrder(ctx, tx, change, courier, *stored, lines, customer, run, now);
     run.Cancelled = change.Status == kCancelled;
     run.Kitchen = !run.Created && (change.Details || run.Cancelled);
 }

@@ -5,6 +5,7 @@
 #include "ModuleGeneral.h"
 #include "ModuleZestro.h"
 #include "Money.h"
+#include "ZestroDetailRequests.h"
 #include "ZestroUploadedLines.h"
 #include "ZestroWire.h"
 
@@ -20,11 +21,6 @@ using ZestroWire::Append_Field;
 using ZestroWire::Field;
 
 namespace {
-
-constexpr qint64 kServiceOrderFloor = 2000000000;
-const std::array<QString, 6> kQuantityNames{QStringLiteral("sx_ord_qty_1"), QStringLiteral("sx_ord_qty_2"),
-                                            QStringLiteral("sx_ord_qty_3"), QStringLiteral("sx_ord_qty_4"),
-                                            QStringLiteral("sx_ord_qty_5"), QStringLiteral("sx_ord_qty_6")};
 
 QString cleaned(const QVariant& value, int firstCharacters = -1)
 {
@@ -60,13 +56,6 @@ const QString kOrderQuery = QStringLiteral(
     "LEFT OUTER JOIN REGIONS ON REGIONS.RGN_Code = CUSTOMERS.CST_Region_Code "
     "LEFT OUTER JOIN CALLS ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence ");
 
-// The order's lines, the order's number first; a WHERE clause follows.
-const QString kDetailQuery = QStringLiteral(
-    "SELECT ORH_Sequence, ORH_Common_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, "
-    "ORD_Unit_Price, ORD_VAT_Ratio, ORD_VAT_Included, ORD_Total_VAT, ORD_Total_Price, "
-    "ORD_Qty_1, ORD_Qty_2, ORD_Qty_3, ORD_Qty_4, ORD_Qty_5, ORD_Qty_6 "
-    "FROM ORDERS_H INNER JOIN ORDERS_D ON ORDERS_D.ORD_Sequence = ORDERS_H.ORH_Sequence ");
-
 std::vector<QVariant> rowValues(const QSqlQuery& q)
 {
     const int columns = q.record().count();
@@ -77,38 +66,7 @@ std::vector<QVariant> rowValues(const QSqlQuery& q)
     return row;
 }
 
-// One line's ORDDTL request from a row of kDetailQuery.
-QString detailRequest(const QString& member, const QSqlQuery& q)
-{
-    // Room for the whole request at once: one allocation instead of one per field.
-    QString text;
-    text.reserve(512);
-    text += QStringLiteral("ORDDTL$$");
-    Append_Field(text, u"sx_ord_member_sequence", member);
-    Append_Field(text, u"sx_ord_order_sequence",
-                 QString::number(ZestroOrders::Wire_Order_Id(q.value(0).toLongLong(), q.value(1).toLongLong())));
-    Append_Field(text, u"sx_ord_sub_sequence", QString::number(q.value(2).toLongLong()));
-    Append_Field(text, u"sx_ord_item_sequence", QString::number(q.value(3).toLongLong()));
-    Append_Field(text, u"sx_ord_unit_price", twoDecimals(q.value(4)));
-    Append_Field(text, u"sx_ord_vat_ratio", twoDecimals(q.value(5)));
-    Append_Field(text, u"sx_ord_vat_included", q.value(6).toInt() != 0 ? u"1" : u"0");
-    Append_Field(text, u"sx_ord_total_vat", twoDecimals(q.value(7)));
-    Append_Field(text, u"sx_ord_total_price", twoDecimals(q.value(8)));
-    // The sixth quantity carries the line's own value, like the other five.
-    for (int i = 0; i < 6; ++i)
-        Append_Field(text, kQuantityNames[size_t(i)], twoDecimals(q.value(9 + i)));
-    return text;
-}
-
 } // namespace
-
-QStringList ZestroOrders::Stored_Detail_Requests(Database& db, qint32 order, const QString& member)
-{
-    QStringList requests;
-    db.forEachRow(kDetailQuery + QStringLiteral("WHERE ORH_Sequence = ? ORDER BY ORD_Sub_Sequence"), {order},
-                  [&](const QSqlQuery& q) { requests.append(detailRequest(member, q)); });
-    return requests;
-}
 
 ZestroOrders::ZestroOrders(Environment env)
     : m_env(std::move(env))
@@ -138,12 +96,12 @@ QString ZestroOrders::Refusal_Text(const QString& reply, const QString& said) co
 
 QString ZestroOrders::Two_Decimals(const Money& value)
 {
-    return value.truncate2().toString(2);
+    return ZestroDetailRequests::Two_Decimals(value);
 }
 
 qint64 ZestroOrders::Wire_Order_Id(qint64 sequence, qint64 commonSequence)
 {
-    return commonSequence > kServiceOrderFloor ? commonSequence : sequence;
+    return ZestroDetailRequests::Wire_Order_Id(sequence, commonSequence);
 }
 
 void ZestroOrders::log(const QString& place, const QString& text) const
@@ -293,7 +251,7 @@ QStringList ZestroOrders::detailRequests(qint32 order)
         return requests;
     }
     const QString member = QString::number(ModuleZestro::Service_Accounts().value(0).Sequence);
-    return Stored_Detail_Requests(*m_env.db, order, member);
+    return ZestroDetailRequests::Stored(*m_env.db, order, member);
 }
 
 void ZestroOrders::Read_Ahead(const QList<qint32>& orders)
@@ -319,9 +277,9 @@ void ZestroOrders::Read_Ahead(const QList<qint32>& orders)
                                      if (row.empty())
                                          row = rowValues(q);
                                  });
-            m_env.db->forEachRow(kDetailQuery + in + QStringLiteral(" ORDER BY ORH_Sequence, ORD_Sub_Sequence"), binds,
-                                 [&](const QSqlQuery& q) {
-                                     details[q.value(0).toInt()].append(detailRequest(member, q));
+            m_env.db->forEachRow(ZestroDetailRequests::Select() + in + QStringLiteral(" ORDER BY ORH_Sequence, ORD_Sub_Sequence"),
+                                 binds, [&](const QSqlQuery& q) {
+                                     details[q.value(0).toInt()].append(ZestroDetailRequests::Request(member, q));
                                  });
         }
     } catch (const DbError& e) {

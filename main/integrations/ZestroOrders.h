@@ -74,10 +74,6 @@ public:
 
     inline static const QString kErrorListed = QStringLiteral("ERROR-LISTED");
 
-    // The ORDDTL requests of the order's stored lines as an upload sends them, with the member
-    // number given (none for ZestroUploadedLines' digest).
-    static QStringList Stored_Detail_Requests(Database& db, qint32 order, const QString& member = QString());
-
     // "yyyy-mm-dd"; empty for no date.
     static QString Format_Service_Date(const QDate& date);
     // Whole part and hundredths, both truncated toward zero: 12.3456 -> "12.34", 8 -> "8.00".

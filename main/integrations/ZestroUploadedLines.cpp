@@ -1,7 +1,7 @@
 #include "ZestroUploadedLines.h"
 
 #include "Database.h"
-#include "ZestroOrders.h"
+#include "ZestroDetailRequests.h"
 
 #include <QCryptographicHash>
 #include <QVariant>
@@ -22,17 +22,17 @@ qint32 ZestroUploadedLines::Digest(const QStringList& detailRequests)
 
 qint32 ZestroUploadedLines::Stored_Digest(Database& db, qint32 order)
 {
-    return Digest(ZestroOrders::Stored_Detail_Requests(db, order));
+    return Digest(ZestroDetailRequests::Stored(db, order));
 }
 
 void ZestroUploadedLines::Record_Uploaded(Database& db, qint32 order, const QStringList& detailRequests)
 {
-    Record(db, order, Digest(detailRequests));
+    Record_Digest(db, order, Digest(detailRequests));
 }
 
 void ZestroUploadedLines::Record_Stored(Database& db, qint32 order)
 {
-    Record(db, order, Stored_Digest(db, order));
+    Record_Digest(db, order, Stored_Digest(db, order));
 }
 
 std::optional<qint32> ZestroUploadedLines::Recorded(Database& db, qint32 order)
@@ -47,12 +47,16 @@ std::optional<qint32> ZestroUploadedLines::Recorded(Database& db, qint32 order)
 
 bool ZestroUploadedLines::Stored_Are_Uploaded(Database& db, qint32 order)
 {
-    const qint32 current = Stored_Digest(db, order);
-    const std::optional<qint32> recorded = Recorded(db, order);
-    return recorded ? *recorded == current : current == Digest({});
+    return Are_Uploaded(db, order, Stored_Digest(db, order));
 }
 
-void ZestroUploadedLines::Record(Database& db, qint32 order, qint32 digest)
+bool ZestroUploadedLines::Are_Uploaded(Database& db, qint32 order, qint32 storedDigest)
+{
+    const std::optional<qint32> recorded = Recorded(db, order);
+    return recorded ? *recorded == storedDigest : storedDigest == Digest({});
+}
+
+void ZestroUploadedLines::Record_Digest(Database& db, qint32 order, qint32 digest)
 {
     const QVariantList key{kTokenType, QString::number(order)};
     if (db.execute(QStringLiteral("UPDATE CROSSREFS SET CRF_Internal_Sequence = ?, CRF_Internal_SubSequence = ? "

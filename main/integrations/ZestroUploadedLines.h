@@ -27,13 +27,14 @@ public:
     // The service holds the order's stored lines now (its change was applied, or they were
     // given to it as they are).
     static void Record_Stored(Database& db, qint32 order);
+    // The same when the caller has the stored lines' digest (Digest of their requests).
+    static void Record_Digest(Database& db, qint32 order, qint32 storedDigest);
 
     // The digest recorded for the order; nothing when none was.
     static std::optional<qint32> Recorded(Database& db, qint32 order);
     // Whether the order's stored lines are those the service holds: the recorded digest is
     // theirs; an order never uploaded only while it has no lines. DbError passes to the caller.
     static bool Stored_Are_Uploaded(Database& db, qint32 order);
-
-private:
-    static void Record(Database& db, qint32 order, qint32 digest);
+    // The same when the caller has the stored lines' digest.
+    static bool Are_Uploaded(Database& db, qint32 order, qint32 storedDigest);
 };

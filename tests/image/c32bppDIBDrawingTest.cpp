@@ -817,7 +817,7 @@ Picture WithKernels(PixelKernels::Isa isa, Draw draw)
 {
     EXPECT_TRUE(PixelKernels::Use(isa));
     Picture out = draw();
-    PixelKernels::Use(PixelKernels::Best());
+    PixelKernels::Use_Chosen();
     return out;
 }
 
@@ -939,7 +939,59 @@ TEST(DrawingEngine, TheChosenBuildIsOneThisProcessorRuns)
             EXPECT_EQ(&PixelKernels::Active(), tables[static_cast<int>(PixelKernels::Supported())])
                 << "a build the processor lacks changes nothing";
     }
-    PixelKernels::Use(chosen);
+    PixelKernels::Use_Chosen();
+}
+
+// The sampler's rows take the build chosen for their width, one trial per class of widths and
+// kept for the run, unless a test chose a build for everything.
+TEST(DrawingEngine, TheSamplerTakesTheBuildChosenForItsWidth)
+{
+    using PixelKernels::Isa;
+    const PixelKernels::Table* tables[] = {&PixelKernels::BaseTable(), &PixelKernels::Avx2Table(),
+                                           &PixelKernels::Avx512Table()};
+    const struct {
+        std::int64_t columns;
+        int widthClass;
+    } widths[] = {{1, 0}, {256, 0}, {257, 1}, {400, 1}, {512, 1}, {640, 2}, {1024, 2},
+                  {1025, 3}, {1600, 3}, {2048, 3}, {2049, 4}, {100000, 4}};
+    PixelKernels::Use_Chosen();
+    for (const auto& w : widths) {
+        EXPECT_EQ(PixelKernels::Width_Class(w.columns), w.widthClass) << w.columns;
+        const Isa chosen = PixelKernels::Best_For_Width(w.columns);
+        EXPECT_LE(chosen, PixelKernels::Supported()) << w.columns;
+        EXPECT_EQ(PixelKernels::Best_For_Width(w.columns), chosen) << "chosen once for the run: " << w.columns;
+        EXPECT_EQ(&PixelKernels::Sampler(w.columns), tables[static_cast<int>(chosen)]) << w.columns;
+    }
+    EXPECT_EQ(PixelKernels::Best(), PixelKernels::Best_For_Width(PixelKernels::kNarrowestClass));
+    for (Isa isa : IsasHere()) {
+        ASSERT_TRUE(PixelKernels::Use(isa));
+        for (const auto& w : widths)
+            EXPECT_EQ(&PixelKernels::Sampler(w.columns), tables[static_cast<int>(isa)]) << w.columns;
+    }
+    PixelKernels::Use_Chosen();
+}
+
+// The choice from the builds' times: the least, of equal times the narrower build; times of
+// builds above the widest the processor runs are not looked at.
+TEST(DrawingEngine, TheFastestBuildOfTheTrialsTimesIsChosen)
+{
+    using PixelKernels::Isa;
+    const struct {
+        const char* name;
+        double least[3];
+        Isa widest;
+        Isa chosen;
+    } cases[] = {
+        {"the widest fastest", {3.0, 2.0, 1.0}, Isa::Avx512, Isa::Avx512},
+        {"AVX2 ahead of AVX-512 on long rows", {3.0, 1.0, 1.2}, Isa::Avx512, Isa::Avx2},
+        {"the base fastest", {1.0, 1.5, 2.0}, Isa::Avx512, Isa::Base},
+        {"equal times: the narrower", {2.0, 1.0, 1.0}, Isa::Avx512, Isa::Avx2},
+        {"all equal", {1.0, 1.0, 1.0}, Isa::Avx512, Isa::Base},
+        {"no AVX-512 here", {3.0, 2.0, 0.5}, Isa::Avx2, Isa::Avx2},
+        {"the base build alone", {3.0, 0.5, 0.5}, Isa::Base, Isa::Base},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PixelKernels::Fastest_Of(c.least, c.widest), c.chosen) << c.name;
 }
 
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
@@ -1019,7 +1071,7 @@ TEST(DrawingEngine, LinearScalingIsExactInEveryBuild)
             }
         }
     }
-    PixelKernels::Use(PixelKernels::Best());
+    PixelKernels::Use_Chosen();
 }
 
 // Each build's two passes give the whole-number sums of one column and one pixel at a time,

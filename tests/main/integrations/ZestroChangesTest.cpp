@@ -1267,6 +1267,37 @@ TEST_P(ZestroLineChangesTest, AReceivedLineIsReadAsEveryWriterReadsAStoredLine)
     EXPECT_TRUE(kitchen.isEmpty());
 }
 
+// What the service holds after a change is kept as the digest of the lines as stored, so each
+// next change of the lines applies: prices divided out to four places, quantities with more
+// places than a request sends, lines kept, replaced, dropped and added, and an order the
+// service made here (its own number on the wire).
+TEST_P(ZestroLineChangesTest, EachChangeLeavesTheDigestOfTheLinesAsStored)
+{
+    const struct {
+        const char* name;
+        const char* order;
+        const char* details;
+    } cases[] = {
+        {"kept, doubled, dropped and added", "52", "[1,10,1.48,20.00,2,0,0,0,0][2,11,1.48,20.00,2,0,0,0,0][4,11,0.74,10.00,1,0,0,0,0]"},
+        {"a price divided by three", "52", "[1,10,1.48,20.00,2,0,0,0,0][2,11,0.7407,10.00,3,0,0,0,0]"},
+        {"quantities of many places", "52", "[1,10,0.0001,3.33,0.333,1.23456,0.69995,0.01,12.5][4,11,0.74,10.00,2.5,0,0,0,0]"},
+        {"every line dropped but one", "52", "[4,11,0.74,10.00,2.5,0,0,0,0]"},
+        {"made here by the service", "2000000007", "[1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0]"},
+        {"its lines changed", "2000000007", "[2,11,1.48,20.00,2,0,0,0,0][3,10,0.37,5.55,0.5,0,0,0,0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Order_Change_Outcome outcome = Apply_Order_Change(
+            ctx, QStringLiteral("{CHANGED-ORDER:(%1)&DET-CHANGED:(1)&ORD-DTLS:(%2)}")
+                     .arg(QString::fromLatin1(c.order), QString::fromLatin1(c.details)));
+        ASSERT_EQ(outcome.Status, Order_Change_Outcome::Applied) << logged.join(u'\n').toStdString();
+        const qint32 order = qint32(outcome.Order);
+        EXPECT_EQ(ZestroUploadedLines::Recorded(db(), order), ZestroUploadedLines::Stored_Digest(db(), order));
+        EXPECT_TRUE(ZestroUploadedLines::Stored_Are_Uploaded(db(), order));
+    }
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+}
+
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);
 ORDOLIN_ENGINE_TESTS(ZestroLineChangesTest);
 
