@@ -1,6 +1,7 @@
 // The handheld server under wrk on 127.0.0.1: the table statuses of 8 lounges of 128 tables
 // (100 open and 100,000 closed bills), an open table's order page over 30 categories of 30
-// items, the lounges-and-tables page and a 20 KB item picture, at 1, 10 and 50 clients;
+// items (plain, and gzip for a client that takes it: its bytes on the wire are printed), the
+// lounges-and-tables page and a 20 KB item picture, at 1, 10 and 50 clients;
 // against a bare libmicrohttpd handler on its own thread that sends the same prepared bytes,
 // running the page's statements bare through the engine's C interface first (the floor's
 // join served by the status index; the picture: transport only).
@@ -22,6 +23,7 @@
 #include "BenchDatabase.h"
 #include "BenchFloor.h"
 #include "DbError.h"
+#include "Gunzip.h"
 #include "HttpRequestRoute.h"
 #include "Interleaved.h"
 #include "ModuleItemTree.h"
@@ -48,6 +50,7 @@
 #include <microhttpd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,11 +120,13 @@ QByteArray writePicture(const QString& path)
 class BareServer
 {
 public:
+    static constexpr const char* Gzip_Suffix = "+gzip"; // a path's gzip form
     struct Reply {
         QByteArray body;
         const char* contentType = nullptr;
         bool cache = false;
         std::vector<std::pair<int, std::vector<RawConnection::Value>>> statements;
+        bool gzip = false; // sent to a client that takes gzip, as gzip
     };
 
     BareServer(RawConnection& raw, std::map<std::string, Reply> replies) : m_raw(raw), m_replies(std::move(replies))
@@ -147,7 +152,13 @@ private:
                              const char*, size_t*, void**)
     {
         auto* self = static_cast<BareServer*>(cls);
-        const auto found = self->m_replies.find(url);
+        // A client that takes gzip gets the gzip form where there is one.
+        const char* encodings = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+        auto found = self->m_replies.end();
+        if (encodings && std::strstr(encodings, "gzip"))
+            found = self->m_replies.find(std::string(url) + Gzip_Suffix);
+        if (found == self->m_replies.end())
+            found = self->m_replies.find(url);
         if (found == self->m_replies.end())
             return MHD_NO;
         const Reply& reply = found->second;
@@ -165,6 +176,10 @@ private:
             MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
         if (reply.cache)
             MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "max-age=3600");
+        if (reply.gzip)
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+        if (reply.gzip || found->first == "/ORDEREDIT")
+            MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, MHD_HTTP_HEADER_ACCEPT_ENCODING);
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
         const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
         MHD_destroy_response(response);
@@ -225,27 +240,32 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int lim
 
 // The body of one reply, through curl (waits for the server up to a minute); empty when
 // the request failed.
-QByteArray fetchBody(const QString& url, const QByteArray& cookie)
+QByteArray fetchBody(const QString& url, const QByteArray& cookie, const QString& header = {})
 {
     int exitCode = 0;
-    const QByteArray body = runTool(QStringLiteral("curl"),
-                                    {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--max-time"),
-                                     QStringLiteral("60"), QStringLiteral("-H"), cookieHeader(cookie), url},
-                                    65, &exitCode, QProcess::SeparateChannels);
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--max-time"), QStringLiteral("60"),
+                          QStringLiteral("-H"), cookieHeader(cookie)};
+    if (!header.isEmpty())
+        arguments << QStringLiteral("-H") << header;
+    arguments << url;
+    const QByteArray body = runTool(QStringLiteral("curl"), arguments, 65, &exitCode, QProcess::SeparateChannels);
     return exitCode == 0 ? body : QByteArray();
 }
 
 // One wrk run; the event loop turns meanwhile, so the own server answers. The failed requests
 // (socket errors, time-outs, statuses other than 2xx/3xx) are counted and named.
-WrkRun runWrk(const QString& wrk, const QString& url, int clients, int duration, const QByteArray& cookie)
+WrkRun runWrk(const QString& wrk, const QString& url, int clients, int duration, const QByteArray& cookie,
+              const QString& header = {})
 {
     int exitCode = 0;
-    const QString text = QString::fromUtf8(runTool(
-        wrk,
-        {QStringLiteral("-t"), QString::number(clients < 2 ? 1 : 2), QStringLiteral("-c"), QString::number(clients),
-         QStringLiteral("-d"), QStringLiteral("%1s").arg(duration), QStringLiteral("--timeout"), QStringLiteral("10s"),
-         QStringLiteral("--latency"), QStringLiteral("-H"), cookieHeader(cookie), url},
-        duration + 30, &exitCode));
+    QStringList arguments{QStringLiteral("-t"), QString::number(clients < 2 ? 1 : 2), QStringLiteral("-c"),
+                          QString::number(clients), QStringLiteral("-d"), QStringLiteral("%1s").arg(duration),
+                          QStringLiteral("--timeout"), QStringLiteral("10s"), QStringLiteral("--latency"),
+                          QStringLiteral("-H"), cookieHeader(cookie)};
+    if (!header.isEmpty())
+        arguments << QStringLiteral("-H") << header;
+    arguments << url;
+    const QString text = QString::fromUtf8(runTool(wrk, arguments, duration + 30, &exitCode));
     if (exitCode != 0)
         throw std::runtime_error(("wrk against " + url + " failed:\n" + text).toStdString());
     WrkRun run;
@@ -372,6 +392,19 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
     const QString statuses = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", statusesTarget), asked).page;
     const QString edit = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", editTarget), asked).page;
     const QString tablesPage = pages.Handle(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", tablesTarget), asked).page;
+    // The order page as a client that takes gzip gets it: the same page once decoded.
+    TerminalHttpServer::Client_Request askedGzip = asked;
+    askedGzip.gzip = true;
+    QByteArray editGzip;
+    {
+        const TerminalHttpServer::Page_Reply zipped =
+            pages.Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", editTarget), askedGzip);
+        for (const QByteArray& part : zipped.parts)
+            editGzip += part;
+        QByteArray decoded;
+        if (!zipped.gzip || !Gunzip(editGzip, &decoded) || decoded != TerminalHttpServer::Page_Bytes(edit))
+            throw std::runtime_error("the gzip order page is not the order page");
+    }
     if (statuses.count(QLatin1Char('\r')) < kLounges * kTables || !statuses.contains(QStringLiteral("100 a%C3%A7%C4%B1k"))
         || !edit.contains(QStringLiteral("Ürün 900 şiş")) || !tablesPage.contains(QStringLiteral("T.007.127")))
         throw std::runtime_error("the pages do not hold the floor or the items");
@@ -394,13 +427,21 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                                         {join, {closed}}}};
     replies[tablesPath.toStdString()] = {TerminalHttpServer::Page_Bytes(tablesPage), "text/html", false,
                                          {sessionRow, {join, {closed}}}};
+    replies[editPath.toStdString() + BareServer::Gzip_Suffix] = replies.at(editPath.toStdString());
+    replies[editPath.toStdString() + BareServer::Gzip_Suffix].body = editGzip;
+    replies[editPath.toStdString() + BareServer::Gzip_Suffix].gzip = true;
+    std::printf("%s: order page on the wire: plain %lld bytes, gzip %lld bytes (%.1f %%)\n", qPrintable(engineName),
+                static_cast<long long>(replies.at(editPath.toStdString()).body.size()),
+                static_cast<long long>(editGzip.size()),
+                100.0 * double(editGzip.size()) / double(replies.at(editPath.toStdString()).body.size()));
+    std::fflush(stdout);
     replies["/" + pictureName.toStdString()] = {picture, "image/png", true, {}};
     // The pages built in-process against their statements run bare: what the pages cost apart
     // from the transport.
-    const auto built = [&](const QByteArray& target) {
+    const auto built = [&](const QByteArray& target, const TerminalHttpServer::Client_Request& request) {
         const auto route = HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target);
-        return [&pages, &asked, route] {
-            const TerminalHttpServer::Page_Reply reply = pages.Handle_Wire(route, asked);
+        return [&pages, request, route] {
+            const TerminalHttpServer::Page_Reply reply = pages.Handle_Wire(route, request);
             if (reply.bytes.isEmpty())
                 TerminalHttpServer::Page_Bytes(reply.page);
         };
@@ -412,14 +453,18 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
         };
     };
     table.add(bench::Compare((engineName + QStringLiteral(": statuses built / bare statement")).toStdString(), 30,
-                             built(statusesTarget), bareRows(statusesTarget.toStdString()), 3));
+                             built(statusesTarget, asked), bareRows(statusesTarget.toStdString()), 3));
     table.add(bench::Compare((engineName + QStringLiteral(": order page built / bare statements")).toStdString(), 30,
-                             built(editTarget), bareRows(editPath.toStdString()), 3));
+                             built(editTarget, asked), bareRows(editPath.toStdString()), 3));
+    table.add(bench::Compare((engineName + QStringLiteral(": order page gzip built / bare statements")).toStdString(), 30,
+                             built(editTarget, askedGzip), bareRows(editPath.toStdString()), 3));
     table.add(bench::Compare((engineName + QStringLiteral(": tables page built / bare statement")).toStdString(), 30,
-                             built(tablesTarget), bareRows(tablesPath.toStdString()), 3));
-    std::map<QString, QByteArray> expected; // by target: the bytes both sides must send
+                             built(tablesTarget, asked), bareRows(tablesPath.toStdString()), 3));
+    const QString gzipHeader = QStringLiteral("Accept-Encoding: gzip");
+    std::map<QString, QByteArray> expected; // by target and header: the bytes both sides must send
     expected[QString::fromLatin1(statusesTarget)] = replies.at(statusesTarget.toStdString()).body;
     expected[QString::fromLatin1(editTarget)] = replies.at(editPath.toStdString()).body;
+    expected[QString::fromLatin1(editTarget) + gzipHeader] = editGzip;
     expected[QString::fromLatin1(tablesTarget)] = replies.at(tablesPath.toStdString()).body;
     expected[QLatin1Char('/') + pictureName] = picture;
     std::map<std::string, BareServer::Reply> bytesOnlyReplies = replies;
@@ -435,12 +480,14 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
         const char* name;
         QString path;
         bool pageRead; // the bare handler runs statements for it
+        QString header;  // sent besides the cookie
     };
     const Target targets[] = {
-        {"statuses 1,024 tables", QString::fromLatin1(statusesTarget), true},
-        {"order page 900 items", QString::fromLatin1(editTarget), true},
-        {"tables page 1,024 tables", QString::fromLatin1(tablesTarget), true},
-        {"picture 20 KB", QLatin1Char('/') + pictureName, false},
+        {"statuses 1,024 tables", QString::fromLatin1(statusesTarget), true, {}},
+        {"order page 900 items", QString::fromLatin1(editTarget), true, {}},
+        {"order page 900 items, gzip", QString::fromLatin1(editTarget), true, gzipHeader},
+        {"tables page 1,024 tables", QString::fromLatin1(tablesTarget), true, {}},
+        {"picture 20 KB", QLatin1Char('/') + pictureName, false, {}},
     };
     for (const Target& target : targets)
         for (int clients : kClients) {
@@ -453,29 +500,29 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
             bench::Comparison c, bytes;
             c.name = line.name;
             bytes.name = line.name + ", bytes only";
-            runWrk(wrk, ownBase + target.path, clients, 1, cookie); // warm-up
-            runWrk(wrk, bareBase + target.path, clients, 1, cookie);
+            runWrk(wrk, ownBase + target.path, clients, 1, cookie, target.header); // warm-up
+            runWrk(wrk, bareBase + target.path, clients, 1, cookie, target.header);
             if (againstBytes)
-                runWrk(wrk, bytesBase + target.path, clients, 1, cookie);
+                runWrk(wrk, bytesBase + target.path, clients, 1, cookie, target.header);
             for (int round = 0; round < rounds; ++round) {
                 WrkRun o, b, y;
                 if (round % 2 == 0) {
-                    o = runWrk(wrk, ownBase + target.path, clients, duration, cookie);
-                    b = runWrk(wrk, bareBase + target.path, clients, duration, cookie);
+                    o = runWrk(wrk, ownBase + target.path, clients, duration, cookie, target.header);
+                    b = runWrk(wrk, bareBase + target.path, clients, duration, cookie, target.header);
                     if (againstBytes)
-                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie);
+                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie, target.header);
                 } else {
                     if (againstBytes)
-                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie);
-                    b = runWrk(wrk, bareBase + target.path, clients, duration, cookie);
-                    o = runWrk(wrk, ownBase + target.path, clients, duration, cookie);
+                        y = runWrk(wrk, bytesBase + target.path, clients, duration, cookie, target.header);
+                    b = runWrk(wrk, bareBase + target.path, clients, duration, cookie, target.header);
+                    o = runWrk(wrk, ownBase + target.path, clients, duration, cookie, target.header);
                 }
                 // Every side's replies after each round: the same bytes, the ones the page was built as.
-                const QByteArray& want = expected.at(target.path);
+                const QByteArray& want = expected.at(target.path + target.header);
                 for (const QString& base : {ownBase, bareBase, bytesBase}) {
                     if (base == bytesBase && !againstBytes)
                         continue;
-                    if (fetchBody(base + target.path, cookie) != want)
+                    if (fetchBody(base + target.path, cookie, target.header) != want)
                         ++failures;
                     ++checks;
                 }

@@ -158,7 +158,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
         m_log(request.client, route.command + QStringLiteral(" : veri tabanı başka bir programın yazması yüzünden meşgul"));
         reply = {};
         reply.busy = true;
-    } else if (m_diskFull && reply.bytes.isEmpty() && reply.page.trimmed().isEmpty()) {
+    } else if (m_diskFull && reply.bytes.isEmpty() && reply.parts.isEmpty() && reply.page.trimmed().isEmpty()) {
         reply.problem = TerminalServerLog::Disk_Full_Text();
     }
     if (!readsOnly)
@@ -206,7 +206,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
         return {BasketOperation(route.query, m_sessionEmployee), {}};
     if (c == QLatin1String("/ORDEREDIT")) {
         if (wire)
-            return {{}, {}, Items_Page_Bytes(route.query, request.client)};
+            return Items_Page_Reply(route.query, request.client, request.gzip);
         return {BuilItemsPage(route.query, request.client), {}};
     }
     if (c == QLatin1String("/OPENITEM"))
@@ -463,28 +463,59 @@ QString ModuleTerminalServer::BuilItemsPage(const QString& query, const QString&
     return page;
 }
 
-QByteArray ModuleTerminalServer::Items_Page_Bytes(const QString& query, const QString& client)
+TerminalHttpServer::Page_Reply ModuleTerminalServer::Items_Page_Reply(const QString& query, const QString& client,
+                                                                      bool gzip)
 {
+    TerminalHttpServer::Page_Reply reply;
     const std::optional<Items_Page> built = Build_Items_Page(query, client);
     if (!built)
-        return {};
-    if (!built->Refusal.isEmpty())
-        return TerminalHttpServer::Page_Bytes(built->Refusal);
+        return reply;
+    if (!built->Refusal.isEmpty()) {
+        reply.bytes = TerminalHttpServer::Page_Bytes(built->Refusal);
+        return reply;
+    }
     const Tiles_Cache& tiles = Item_Tiles();
     const QByteArray head = TerminalHttpServer::Page_Bytes(built->Head);
     const QByteArray user = TerminalHttpServer::Page_Bytes(built->User);
     const QByteArray table = TerminalHttpServer::Page_Bytes(built->Table);
     const QByteArray tail = TerminalHttpServer::Page_Bytes(built->Tail);
-    QByteArray bytes;
-    bytes.reserve(head.size() + tiles.Wire_Size + (tiles.Wire.size() / 2 + 1) * (user.size() + table.size()) + tail.size());
-    bytes += head;
-    for (qsizetype i = 0; i < tiles.Wire.size(); ++i) {
-        bytes += tiles.Wire.at(i);
-        if (i + 1 < tiles.Wire.size())
-            bytes += i % 2 == 0 ? user : table;
+    reply.varies = true;
+    if (gzip) {
+        if (GzipTemplate* shared = Tiles_Gzip()) {
+            reply.parts = shared->Reply(head, {user, table}, tail);
+            if (!reply.parts.isEmpty()) {
+                reply.gzip = true;
+                return reply;
+            }
+        }
     }
-    bytes += tail;
-    return bytes;
+    // The tiles go out from where they are kept, the keys between them.
+    reply.parts.reserve(2 * tiles.Wire.size() + 1);
+    reply.parts.append(head);
+    for (qsizetype i = 0; i < tiles.Wire.size(); ++i) {
+        if (!tiles.Wire.at(i).isEmpty())
+            reply.parts.append(tiles.Wire.at(i));
+        if (i + 1 < tiles.Wire.size())
+            reply.parts.append(i % 2 == 0 ? user : table);
+    }
+    reply.parts.append(tail);
+    return reply;
+}
+
+GzipTemplate* ModuleTerminalServer::Tiles_Gzip()
+{
+    Item_Tiles();
+    if (!m_tiles.Gzip_Made) {
+        m_tiles.Gzip_Made = true;
+        // The keys between the chunks: the user's after an even one, the table's after an odd
+        // one, of the widths their checks fix (User_Key, Table_Key).
+        std::vector<int> kinds(size_t(std::max<qsizetype>(m_tiles.Wire.size() - 1, 0)));
+        for (size_t i = 0; i < kinds.size(); ++i)
+            kinds[i] = int(i % 2);
+        // None (no byte free to stand for the keys): the page goes plain, as to any client.
+        m_tiles.Gzip = GzipTemplate::Make(m_tiles.Wire, kinds, {3, 7});
+    }
+    return m_tiles.Gzip.get();
 }
 
 const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
@@ -500,6 +531,8 @@ const ModuleTerminalServer::Tiles_Cache& ModuleTerminalServer::Item_Tiles()
         m_tiles.Wire.clear();
         m_tiles.Wire.reserve(m_tiles.Chunks.size());
         m_tiles.Wire_Size = 0;
+        m_tiles.Gzip.reset();
+        m_tiles.Gzip_Made = false;
         for (const QString& chunk : std::as_const(m_tiles.Chunks)) {
             m_tiles.Size += chunk.size();
             m_tiles.Wire.append(TerminalHttpServer::Page_Bytes(chunk));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GzipTemplate.h"
 #include "HandheldLogin.h"
 #include "HandheldPages.h"
 #include "HttpRequestRoute.h"
@@ -137,7 +138,9 @@ private:
     };
     std::optional<Items_Page> Build_Items_Page(const QString& query, const QString& client);
     QString BuilItemsPage(const QString& query, const QString& client);
-    QByteArray Items_Page_Bytes(const QString& query, const QString& client);
+    // The order page as the server sends it: the shared tiles and this request's keys, head and
+    // tail in parts; gzip for a client that takes it (the tiles compressed once).
+    TerminalHttpServer::Page_Reply Items_Page_Reply(const QString& query, const QString& client, bool gzip);
     struct Tiles_Cache {
         quint64 Tree = 0;  // revisions of the tree and the profile
         quint64 Units = 0;
@@ -146,11 +149,15 @@ private:
         qsizetype Size = 0; // of all chunks
         QByteArrayList Wire; // the chunks' wire bytes
         qsizetype Wire_Size = 0;
+        std::unique_ptr<GzipTemplate> Gzip; // made at the first gzip reply of these tiles
+        bool Gzip_Made = false;
     };
     // The order page's item tiles (HandheldPages::Order_Edit_Tiles), kept: the tree and units
     // are read once at start-up; another tree or profile (by revision, wherever it is stored),
     // or another decimal point, rebuild them.
     const Tiles_Cache& Item_Tiles();
+    // The tiles' gzip form, made once for them; null when it cannot be made (the page goes plain).
+    GzipTemplate* Tiles_Gzip();
     QString BuilOpenItemPafe(const QString& query);
     // Refreshes the tables and fills the footers of the table at `slot` for `user`. Throws DbError.
     HandheldPages::Footer_Data PrepareOrdersFooter(std::pair<int, int> slot, int user, const Money& basketTotal);

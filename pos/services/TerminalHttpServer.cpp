@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -77,19 +79,10 @@ MHD_Response* Body_Response(const QByteArray& body, MHD_ResponseMemoryMode mode,
     return response;
 }
 
-MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
-                 bool cache, const QByteArray& setCookie = {})
+// Adds the headers of a page reply and queues it; the response is let go here.
+MHD_Result Queue_Response(MHD_Connection* connection, unsigned status, MHD_Response* response,
+                          const char* contentType, bool cache, const QByteArray& setCookie)
 {
-    // The library keeps a share of the page until it is sent instead of a copy of its bytes:
-    // an order page is hundreds of kilobytes.
-    auto* kept = new QByteArray(body);
-    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
-        size_t(kept->size()), const_cast<char*>(kept->constData()),
-        [](void* share) { delete static_cast<QByteArray*>(share); }, kept);
-    if (!response) {
-        delete kept;
-        return MHD_NO;
-    }
     Common_Headers(response, contentType, cache);
     if (!setCookie.isEmpty()) {
         // HttpOnly: the page script never needs it; the login travels with each request.
@@ -105,6 +98,82 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& 
     return result;
 }
 
+MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& body, const char* contentType,
+                 bool cache, const QByteArray& setCookie = {})
+{
+    // The library keeps a share of the page until it is sent instead of a copy of its bytes:
+    // an order page is hundreds of kilobytes.
+    auto* kept = new QByteArray(body);
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        size_t(kept->size()), const_cast<char*>(kept->constData()),
+        [](void* share) { delete static_cast<QByteArray*>(share); }, kept);
+    if (!response) {
+        delete kept;
+        return MHD_NO;
+    }
+    return Queue_Response(connection, status, response, contentType, cache, setCookie);
+}
+
+// A page in parts, each kept by its share until the reply is gone (the order page's tiles are
+// shared by every reply). Few parts go out from where they are; many (the plain order page has
+// two for each item) are read into the library's block in turn, since the library copies a
+// list of parts into the connection's memory, which holds only the head's bytes.
+MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, bool gzip, bool varies,
+                       const QByteArray& setCookie)
+{
+    constexpr qsizetype Most_Listed = 32;
+    struct Kept {
+        QByteArrayList parts;
+        std::vector<MHD_IoVec> vectors;
+        qsizetype part = 0;  // where the reading stands
+        qsizetype offset = 0;
+        uint64_t position = 0;
+    };
+    auto* kept = new Kept{parts, {}};
+    const auto release = [](void* share) { delete static_cast<Kept*>(share); };
+    MHD_Response* response = nullptr;
+    if (parts.size() <= Most_Listed) {
+        kept->vectors.reserve(size_t(parts.size()));
+        for (const QByteArray& part : std::as_const(kept->parts))
+            if (!part.isEmpty())
+                kept->vectors.push_back({part.constData(), size_t(part.size())});
+        response = MHD_create_response_from_iovec(kept->vectors.data(), unsigned(kept->vectors.size()), release, kept);
+    } else {
+        uint64_t total = 0;
+        for (const QByteArray& part : parts)
+            total += uint64_t(part.size());
+        const auto read = [](void* share, uint64_t position, char* into, size_t most) -> ssize_t {
+            auto* k = static_cast<Kept*>(share);
+            if (position != k->position)
+                return MHD_CONTENT_READER_END_WITH_ERROR; // the library reads in order
+            size_t given = 0;
+            while (given < most && k->part < k->parts.size()) {
+                const QByteArray& part = k->parts.at(k->part);
+                const size_t step = std::min(most - given, size_t(part.size() - k->offset));
+                std::memcpy(into + given, part.constData() + k->offset, step);
+                given += step;
+                k->offset += qsizetype(step);
+                if (k->offset == part.size()) {
+                    ++k->part;
+                    k->offset = 0;
+                }
+            }
+            k->position += given;
+            return given > 0 ? ssize_t(given) : MHD_CONTENT_READER_END_OF_STREAM;
+        };
+        response = MHD_create_response_from_callback(total, 64 * 1024, read, kept, release);
+    }
+    if (!response) {
+        delete kept;
+        return MHD_NO;
+    }
+    if (gzip)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+    if (varies)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_VARY, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    return Queue_Response(connection, MHD_HTTP_OK, response, "text/html", false, setCookie);
+}
+
 } // namespace
 
 struct TerminalHttpServer::Request {
@@ -115,6 +184,9 @@ struct TerminalHttpServer::Request {
     QString local;
     QByteArray cookie;
     QByteArray page;
+    QByteArrayList parts; // the page in parts, when it came so
+    bool gzip = false;    // the client takes gzip; then: the parts are gzip
+    bool varies = false;
     QByteArray setCookie;
     bool routed = false;
     bool ready = false;
@@ -176,6 +248,8 @@ struct TerminalHttpCallbacks {
         self->m_reading.remove(connection);
         if (!request)
             return MHD_NO;
+        if (request->ready && !request->parts.isEmpty())
+            return Queue_Parts(connection, request->parts, request->gzip, request->varies, request->setCookie);
         if (request->ready)
             return Queue(connection, MHD_HTTP_OK, request->page, "text/html", false, request->setCookie);
         if (request->routed)
@@ -225,6 +299,8 @@ struct TerminalHttpCallbacks {
         request->local = Local_Address(connection);
         if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, TerminalHttpServer::Cookie_Name))
             request->cookie = QByteArray(cookie);
+        request->gzip = TerminalHttpServer::Accepts_Gzip(
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING));
         MHD_suspend_connection(connection);
         self->m_pending.append(request);
         if (!self->m_buildQueued) {
@@ -521,8 +597,17 @@ void TerminalHttpServer::buildPendingPages()
     for (Request* r : batch) {
         Page_Reply reply;
         if (m_pageHandler)
-            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie, m_batch});
+            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie, m_batch, r->gzip});
         r->setCookie = reply.setCookie;
+        if (!reply.parts.isEmpty()) {
+            r->parts = std::move(reply.parts);
+            r->gzip = reply.gzip;
+            r->varies = reply.varies;
+            r->ready = true;
+            MHD_resume_connection(r->connection);
+            continue;
+        }
+        r->gzip = false;
         if (!reply.bytes.isEmpty()) {
             r->page = std::move(reply.bytes);
             r->ready = true;
@@ -542,6 +627,32 @@ void TerminalHttpServer::buildPendingPages()
     }
     m_building = false;
     runLibrary();
+}
+
+bool TerminalHttpServer::Accepts_Gzip(const char* header)
+{
+    if (!header)
+        return false;
+    std::optional<bool> named;
+    bool any = false;
+    for (const QByteArray& item : QByteArray(header).split(',')) {
+        const QList<QByteArray> fields = item.split(';');
+        const QByteArray coding = fields.first().trimmed().toLower();
+        bool weighted = true;
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            const QByteArray field = fields.at(i).trimmed();
+            if (field.size() > 2 && (field.startsWith("q=") || field.startsWith("Q="))) {
+                bool ok = false;
+                const double q = field.mid(2).trimmed().toDouble(&ok);
+                weighted = ok && q > 0;
+            }
+        }
+        if (coding == "gzip" || coding == "x-gzip")
+            named = named.value_or(false) || weighted;
+        else if (coding == "*")
+            any = weighted;
+    }
+    return named.value_or(any);
 }
 
 QByteArray TerminalHttpServer::Page_Bytes(const QString& text)

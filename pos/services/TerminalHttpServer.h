@@ -3,6 +3,7 @@
 #include "HttpRequestRoute.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -57,11 +58,17 @@ public:
         // The requests built in one go share a number above 0: they all arrived before the
         // first of them was built. 0: alone.
         quint64 batch = 0;
+        bool gzip = false; // the client takes a gzip body (Accept-Encoding)
     };
     struct Page_Reply {
         QString page;        // empty or blank: a failure, answered with the problem page
         QByteArray setCookie; // a new login cookie value; "-" ends it
         QByteArray bytes;     // when not empty, the page as its wire bytes (Page_Bytes), `page` unused
+        // When not empty, the page's wire bytes in parts sent one after another, never joined
+        // (`page` and `bytes` unused); `gzip`: the parts are a gzip stream of them.
+        QByteArrayList parts{};
+        bool gzip = false;
+        bool varies = false; // the reply depends on the request's Accept-Encoding
         bool busy = false;    // the database was busy with another program's write: the busy page
         QString problem;      // the failure page's link text when not the general one (HTML)
     };
@@ -91,6 +98,9 @@ public:
     // The page text as it goes on the wire: Windows-1254, other characters as numeric
     // character references.
     static QByteArray Page_Bytes(const QString& text);
+    // Whether an Accept-Encoding header's value (null: none came) takes gzip: named, or by
+    // "*" when not named, with a weight above 0.
+    static bool Accepts_Gzip(const char* header);
     // The page that replaces a failed handler's reply; its link repeats the request's path,
     // percent-encoded (the login page for a target that is no path). `text` is the link's
     // text (HTML); empty: the general one.

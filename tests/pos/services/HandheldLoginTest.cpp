@@ -1,4 +1,5 @@
 #include "EndBackend.h"
+#include "Gunzip.h"
 #include "HandheldFixture.h"
 #include "HandheldLogin.h"
 #include "HandheldPages.h"
@@ -190,6 +191,18 @@ ModuleItemTree::Tree_Item Soup(const QString& code, const QString& description)
     soup.Prices[0] = Money::fromString(QStringLiteral("40"));
     soup.Prices[1] = Money::fromString(QStringLiteral("55"));
     return soup;
+}
+
+// The page's bytes as a client reads them off the wire: the parts in turn, decoded when gzip.
+QByteArray Wire_Body(const TerminalHttpServer::Page_Reply& reply)
+{
+    QByteArray joined = reply.bytes;
+    for (const QByteArray& part : reply.parts)
+        joined += part;
+    QByteArray decoded;
+    if (reply.gzip && !Gunzip(joined, &decoded))
+        return "not gzip";
+    return reply.gzip ? decoded : joined;
 }
 
 TEST(HandheldOrderEditPage, CategoriesFoldedWithTheirItems)
@@ -891,13 +904,16 @@ TEST_P(HandheldLoginTest, OrderPageFromKeptTilesIsThePageBuiltWhole)
         for (const auto& [table, slot] : {std::pair{QStringLiteral("000.000"), 0}, std::pair{QStringLiteral("000.001"), 1}}) {
             const QString served = get("/ORDEREDIT?USER=" + key(3) + "&TABLE=" + table.toLatin1(), cookie).page;
             EXPECT_EQ(served, whole(table, slot)) << table.toStdString() << " round " << round;
-            // What the server sends: the same page as wire bytes.
-            const TerminalHttpServer::Page_Reply wire =
-                server->Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", "/ORDEREDIT?USER=" + key(3) + "&TABLE="
-                                                                                          + table.toLatin1()),
-                                    TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie});
-            EXPECT_TRUE(wire.page.isEmpty());
-            EXPECT_EQ(wire.bytes, TerminalHttpServer::Page_Bytes(whole(table, slot)));
+            // What the server sends: the same page as wire bytes, plain or gzip.
+            for (const bool gzip : {false, true}) {
+                const TerminalHttpServer::Page_Reply wire = server->Handle_Wire(
+                    HttpRequestRoute::Route_Request("GET", "HTTP/1.1", "/ORDEREDIT?USER=" + key(3) + "&TABLE=" + table.toLatin1()),
+                    TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie, 0, gzip});
+                EXPECT_TRUE(wire.page.isEmpty());
+                EXPECT_EQ(wire.gzip, gzip);
+                EXPECT_TRUE(wire.varies);
+                EXPECT_EQ(Wire_Body(wire), TerminalHttpServer::Page_Bytes(whole(table, slot))) << "gzip " << gzip;
+            }
         }
         // Another tree (loaded anew): its items show.
         ModuleItemTree::Item_Tree next;
@@ -935,6 +951,46 @@ TEST_P(HandheldLoginTest, OrderPageFollowsATreeReplacedInPlace)
         next.Units[0].DESC = unit;
         profile = std::move(next);
         EXPECT_TRUE(get(target, cookie).page.contains(unit)) << unit.toStdString();
+    }
+}
+
+// The gzip page's shared part follows a price loaded anew, and decodes to the plain page; a
+// client that does not take gzip gets the plain page, which says it varies by encoding.
+TEST_P(HandheldLoginTest, TheGzipOrderPageFollowsANewPrice)
+{
+    addTwoTables();
+    tree.Categories.resize(1);
+    tree.Categories[0].Items = {Soup(QStringLiteral("Ç1"), QStringLiteral("Mercimek")),
+                                Soup(QStringLiteral("Ç2"), QStringLiteral("Ezogelin"))};
+    tree.Categories[0].Items[1].Sequence = 8;
+    tree.Item_Loaded_Count = 2;
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray target = "/ORDEREDIT?USER=" + key(3) + "&TABLE=000.001";
+    const auto wire = [&](bool gzip) {
+        return server->Handle_Wire(HttpRequestRoute::Route_Request("GET", "HTTP/1.1", target),
+                                   TerminalHttpServer::Client_Request{QStringLiteral("10.0.0.5"), cookie, 0, gzip});
+    };
+    for (const char* price : {"40", "47.25", "1234.5"}) {
+        ModuleItemTree::Item_Tree next;
+        next.Categories = tree.Categories;
+        next.Categories[0].Items[1].Prices[0] = Money::fromString(QString::fromLatin1(price));
+        next.Item_Loaded_Count = 2;
+        tree = std::move(next);
+        const TerminalHttpServer::Page_Reply plain = wire(false);
+        const TerminalHttpServer::Page_Reply gzip = wire(true);
+        EXPECT_FALSE(plain.gzip);
+        EXPECT_TRUE(plain.varies);
+        ASSERT_TRUE(gzip.gzip);
+        const QByteArray shown = Wire_Body(plain);
+        EXPECT_TRUE(shown.contains(TerminalHttpServer::Page_Bytes(
+            HandheldPages::Amount_Text(tree.Categories[0].Items[1].Prices[0]) + QStringLiteral("</strong> / "))))
+            << price;
+        EXPECT_EQ(Wire_Body(gzip), shown) << price;
+        EXPECT_EQ(shown, TerminalHttpServer::Page_Bytes(get(target, cookie).page)) << price;
+        qsizetype sent = 0;
+        for (const QByteArray& part : gzip.parts)
+            sent += part.size();
+        EXPECT_LT(sent, shown.size()) << price;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "FileModes.h"
+#include "Gunzip.h"
 #include "HttpRequestRoute.h"
 #include "SettingsStore.h"
 #include "TerminalHttpServer.h"
@@ -337,6 +338,9 @@ protected:
             [this](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request& request) {
                 seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + request.client
                             + QLatin1Char('|') + QString::fromLatin1(request.cookie));
+                gzipAsked.append(request.gzip);
+                if (replies.contains(r.command))
+                    return replies.value(r.command);
                 return TerminalHttpServer::Page_Reply{pages.value(r.command), cookies.value(r.command)};
             },
             [this](const QString& client, const QString& message) { log.append(client + QStringLiteral(" - ") + message); });
@@ -381,6 +385,8 @@ protected:
     const QByteArray pictureBytes = QByteArray("\x89PNG\r\n\x1a\n\0\0\x01\xff", 12);
     QMap<QString, QString> pages;
     QMap<QString, QByteArray> cookies;
+    QMap<QString, TerminalHttpServer::Page_Reply> replies; // given whole, before `pages`
+    QList<bool> gzipAsked;
     QStringList seen;
     QStringList log;
     std::unique_ptr<TerminalHttpServer> server;
@@ -402,6 +408,100 @@ TEST_F(ServerTest, LongPageArrivesWholeWithByteLength)
     EXPECT_EQ(body, TerminalHttpServer::Page_Bytes(page));
     EXPECT_EQ(Header_Of(reply, "Content-Length").toLongLong(), body.size());
     EXPECT_EQ(seen, QStringList{QStringLiteral("/TVT|USER=001|127.0.0.1|")});
+}
+
+struct EncodingCase {
+    const char* name;
+    const char* header; // null: none
+    bool gzip;
+};
+
+class AcceptEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(AcceptEncoding, TakesGzipWhenNamedWithAWeight)
+{
+    EXPECT_EQ(TerminalHttpServer::Accepts_Gzip(GetParam().header), GetParam().gzip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptEncoding,
+    ::testing::Values(EncodingCase{"None", nullptr, false}, EncodingCase{"Empty", "", false},
+                      EncodingCase{"Gzip", "gzip", true}, EncodingCase{"Browser", "gzip, deflate, br, zstd", true},
+                      EncodingCase{"Upper", "GZIP", true}, EncodingCase{"Old", "x-gzip", true},
+                      EncodingCase{"Weighted", "deflate;q=1.0, gzip;q=0.5", true},
+                      EncodingCase{"RefusedByWeight", "gzip;q=0, deflate", false},
+                      EncodingCase{"RefusedWithBlanks", "gzip ; q=0.000", false},
+                      EncodingCase{"Identity", "identity", false}, EncodingCase{"Star", "*", true},
+                      EncodingCase{"StarButNotGzip", "*, gzip;q=0", false}, EncodingCase{"Gzipped", "gzipped", false}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+// A page in parts goes out whole, as gzip with its header for a client that takes it; a page
+// whose form depends on the request's Accept-Encoding says so to caches.
+TEST_F(ServerTest, PageInPartsGoesOutWholeWithItsEncoding)
+{
+    const QByteArray plain = QByteArray("<html>") + QByteArray(200000, 'x') + "</html>";
+    QByteArray gzip;
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        gzip.resize(qsizetype(deflateBound(&z, uLong(plain.size()))));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+        z.avail_in = uInt(plain.size());
+        z.next_out = reinterpret_cast<Bytef*>(gzip.data());
+        z.avail_out = uInt(gzip.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        gzip.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+    }
+    const auto split = [](const QByteArray& bytes, qsizetype size) {
+        QByteArrayList parts;
+        for (qsizetype at = 0; at < bytes.size(); at += size)
+            parts.append(bytes.mid(at, size));
+        parts.insert(1, QByteArray()); // an empty part is no part
+        return parts;
+    };
+    struct Case {
+        const char* name;
+        const char* acceptEncoding; // null: no header
+        bool gzip;
+        bool varies;
+        qsizetype partSize; // few parts or thousands (the plain order page's)
+    };
+    const Case cases[] = {{"plain, no header", nullptr, false, true, 7001},
+                          {"plain in many parts", nullptr, false, true, 97},
+                          {"gzip", "gzip, deflate", true, true, 7001},
+                          {"gzip in many parts", "gzip", true, true, 13},
+                          {"plain that does not vary", "gzip", false, false, 50000}};
+    for (const Case& c : cases) {
+        TerminalHttpServer::Page_Reply reply;
+        reply.parts = split(c.gzip ? gzip : plain, c.partSize);
+        reply.gzip = c.gzip;
+        reply.varies = c.varies;
+        replies.insert(QStringLiteral("/ORDEREDIT"), reply);
+        gzipAsked.clear();
+        QByteArray request = "GET /ORDEREDIT?USER=001 HTTP/1.1\r\n";
+        if (c.acceptEncoding)
+            request += QByteArray("Accept-Encoding: ") + c.acceptEncoding + "\r\n";
+        const QByteArray answer = Exchange(port, request + "\r\n");
+        ASSERT_TRUE(answer.startsWith("HTTP/1.0 200 OK\r\n")) << c.name;
+        EXPECT_EQ(gzipAsked, QList<bool>{c.acceptEncoding != nullptr}) << c.name;
+        const QByteArray body = Body_Of(answer);
+        EXPECT_EQ(Header_Of(answer, "Content-Length").toLongLong(), body.size()) << c.name;
+        EXPECT_EQ(Header_Of(answer, "Content-Type"), "text/html") << c.name;
+        EXPECT_EQ(Header_Of(answer, "Content-Encoding"), c.gzip ? QByteArray("gzip") : QByteArray()) << c.name;
+        EXPECT_EQ(Header_Of(answer, "Vary"), c.varies ? QByteArray("Accept-Encoding") : QByteArray()) << c.name;
+        QByteArray decoded = body;
+        if (c.gzip)
+            ASSERT_TRUE(Gunzip(body, &decoded)) << c.name;
+        EXPECT_EQ(decoded, plain) << c.name;
+    }
+    // A page given whole has neither header.
+    replies.clear();
+    pages.insert(QStringLiteral("/TVT"), QStringLiteral("ok"));
+    const QByteArray whole = Exchange(port, "GET /TVT HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n");
+    EXPECT_EQ(Body_Of(whole), "ok");
+    EXPECT_EQ(Header_Of(whole, "Content-Encoding"), QByteArray());
+    EXPECT_EQ(Header_Of(whole, "Vary"), QByteArray());
 }
 
 TEST_F(ServerTest, LoginCookieGoesBothWays)
