@@ -7,7 +7,9 @@
 // delivered: the save then also posts the journal voucher, writes the stock fiche and updates
 // the customer's totals, and the reference writes the same rows too (the voucher lines, the
 // fiche header and lines, the header's links to both and one UPDATE of the customer's totals),
-// copied from what an untimed save wrote, under keys of its own.
+// copied from what an untimed save wrote, under keys of its own. On the server each row also
+// names the round trips of one save, counted on the wire (RoundTripProxy) in an untimed save on
+// a connection of its own; the pipeline makes one.
 //
 //   bench_order_save [sqlite|postgres|both] [--rounds N] [--folder DIR]
 //
@@ -17,12 +19,14 @@
 #include "Interleaved.h"
 #include "OrderEditLogic.h"
 #include "RawConnection.h"
+#include "RoundTripProxy.h"
 #include "SchemaBuilder.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -263,6 +267,30 @@ std::vector<RawConnection::Row> rawRows(const RawStatements& st, bool server, co
     return rows;
 }
 
+// The round trips of one save of each status on the server, counted on the wire through a
+// relay, after a save of the same status that opened the key connection and prepared the
+// statements.
+std::map<int, long> Count_Round_Trips(const benchdb::Place& place, const OrderEditLogic::Environment& env)
+{
+    RoundTripProxy relay(RoundTripProxy::Server_Host(), RoundTripProxy::Server_Port());
+    auto db = benchdb::open(place.location() + QStringLiteral(" host=127.0.0.1 port=%1").arg(relay.port()));
+    OrderEditLogic::Environment counted = env;
+    counted.Db = db.get();
+    OrderEditLogic editor(counted);
+    std::map<int, long> trips;
+    for (int status : {0, 8}) {
+        long before = 0;
+        for (int save = 0; save < 2; ++save) {
+            prepare(editor, status);
+            before = relay.roundTrips();
+            if (!editor.Save_Order().ok())
+                throw std::runtime_error("a save through the relay failed");
+        }
+        trips[status] = relay.roundTrips() - before;
+    }
+    return trips;
+}
+
 void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTable& table)
 {
     benchdb::Place place(engine, folder, QStringLiteral("order_save.db"));
@@ -285,6 +313,7 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
     if (!editor.Save_Order().ok())
         throw std::runtime_error("the untimed delivered save failed");
     const Delivered delivered = readBack(*db, raw.server(), editor.Current_Order());
+    const std::map<int, long> trips = raw.server() ? Count_Round_Trips(place, env) : std::map<int, long>{};
 
     // With the commits flushed to disk as the engine is set up, then without the flush on
     // both sides.
@@ -298,7 +327,9 @@ void runEngine(Engine engine, const QString& folder, int rounds, bench::RatioTab
         out(name + QStringLiteral(": ") + durability);
         const QString flush = flushed ? QStringLiteral("flushed") : QStringLiteral("no flush");
         for (int status : {0, 8}) {
-            const QString what = name + QStringLiteral(", %1: save a 20-line order, status %2").arg(flush).arg(status);
+            QString what = name + QStringLiteral(", %1: save a 20-line order, status %2").arg(flush).arg(status);
+            if (trips.count(status))
+                what += QStringLiteral(" (%1 round trips)").arg(trips.at(status));
             const auto save = [&] {
                 if (!editor.Save_Order().ok())
                     ++failures;

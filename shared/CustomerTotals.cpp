@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "NativeRow.h"
 
 #include <QSqlQuery>
 
@@ -56,37 +57,39 @@ bool Update_Customer_Totals(Database& db, long customer, const std::function<voi
             beforeStatement();
     };
     // A savepoint of the caller's transaction: a failed statement takes back only this
-    // routine's work, and a caller that logs the failure can still commit its save.
-    TransactionScope tx(db);
-    // The reads are kept statements: on the server one round trip each instead of three.
-    Money carriedDebit, carriedCredit;
+    // routine's work, and a caller that logs the failure can still commit its save. On the
+    // server it goes with the writes held before it, the lock and the read, in one round trip.
+    TransactionScope tx(db, TransactionScope::Savepoint::WithNext);
     // The customer row is locked before the journal is summed: a second workstation posting
     // for the same customer sums only after this save committed, and so sees its lines.
-    // (Summing first, it would store a sum without them.)
+    // (Summing in the locking statement, it would sum what was committed when that statement
+    // began.) The lock's row is not read: the read after it gives the carried values.
     step();
-    const int found = db.forEachRow(QStringLiteral("SELECT CST_Carried_Debit, CST_Carried_Credit FROM CUSTOMERS "
-                                                   "WHERE CST_Sequence = ?")
-                                        + db.dialect().rowLockClause(),
-                                    {qlonglong(customer)}, [&](const QSqlQuery& q) {
-                                        carriedDebit = Money::fromVariant(q.value(0));
-                                        carriedCredit = Money::fromVariant(q.value(1));
-                                    });
-    if (found == 0)
-        return false;
-    // The journal's sums and the ordering figures in one read (each side is one row).
-    Money debit, credit;
+    if (const QString lock = db.dialect().rowLockClause(); !lock.isEmpty())
+        db.queue(QStringLiteral("SELECT CST_Sequence FROM CUSTOMERS WHERE CST_Sequence = ?") + lock, {qlonglong(customer)});
+    // The carried values, the journal's sums and the ordering figures in one read (each side is
+    // one row).
+    Money carriedDebit, carriedCredit, debit, credit;
     Ordering_Trend trend;
     step();
-    db.forEachRow(QStringLiteral("SELECT SUMS.D, SUMS.C, TREND.L, TREND.I FROM (SELECT SUM(VCH_Debit) AS D, "
-                                 "SUM(VCH_Credit) AS C FROM VOUCHERS WHERE VCH_Relevant_Type = 'CUSTOMER' AND "
-                                 "VCH_Relevant_ID = ?) SUMS CROSS JOIN (SELECT ")
-                      + kLastDateColumn + QStringLiteral(" AS L, ") + intervalColumn(db.dialect())
-                      + QStringLiteral(" AS I") + kTrendOrders.arg(QLatin1Char('?')) + QStringLiteral(") TREND"),
-                  {qlonglong(customer), qlonglong(customer)}, [&](const QSqlQuery& q) {
-                      debit = Money::fromVariant(q.value(0));
-                      credit = Money::fromVariant(q.value(1));
-                      readTrend(db, q, 2, trend);
-                  });
+    const int found = db.forEachNativeRow(
+        QStringLiteral("SELECT C.CST_Carried_Debit, C.CST_Carried_Credit, SUMS.D, SUMS.C, TREND.L, TREND.I FROM CUSTOMERS C "
+                       "CROSS JOIN (SELECT SUM(VCH_Debit) AS D, SUM(VCH_Credit) AS C FROM VOUCHERS WHERE "
+                       "VCH_Relevant_Type = 'CUSTOMER' AND VCH_Relevant_ID = ?) SUMS CROSS JOIN (SELECT ")
+            + kLastDateColumn + QStringLiteral(" AS L, ") + intervalColumn(db.dialect()) + QStringLiteral(" AS I")
+            + kTrendOrders.arg(QLatin1Char('?')) + QStringLiteral(") TREND WHERE C.CST_Sequence = ?"),
+        {qlonglong(customer), qlonglong(customer), qlonglong(customer)}, [&](const NativeRow& q) {
+            carriedDebit = q.money(0);
+            carriedCredit = q.money(1);
+            debit = q.money(2);
+            credit = q.money(3);
+            if (!q.isNull(4)) {
+                trend.Last_Date = q.day(4);
+                trend.Interval = q.real(5);
+            }
+        });
+    if (found == 0)
+        return false;
     step();
     db.queue(QStringLiteral("UPDATE CUSTOMERS SET CST_Total_Debit = ?, CST_Total_Credit = ?, CST_Last_Action_Date = ?, "
                               "CST_Avg_Ordering_Trend = ?, CST_Live_Status = 0 WHERE CST_Sequence = ?"),

@@ -515,6 +515,12 @@ int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
                                const std::function<void(const NativeRow&)>& row)
 {
     return guarded(sql, [&] {
+        // After held statements the read goes in their round trip.
+        if (m_pipeline->holding() && PostgresPipeline::connectionOf(m_db))
+            return m_pipeline->sendWithRead(sql, binds, [&](const NativeRow& r) {
+                rowHandedOut();
+                row(r);
+            });
         sendHeld();
         const StatementTurn turn(*this, sql);
         if (m_sqlite)

@@ -133,10 +133,13 @@ public:
     // named (no SELECT *). Values bind as execute binds them: null, bool, whole numbers, double,
     // QString, QByteArray; other types bind as their text. `row` must not run this statement nor
     // DDL on this connection. Throws DbError as forEachRow; a plan
-    // the server finds stale after DDL is prepared again, once, outside a transaction.
+    // the server finds stale after DDL is prepared again, once, outside a transaction. After
+    // held writes (see queue) the read goes in their round trip, its rows handed out once every
+    // answer is in.
     int forEachNativeRow(const QString& sql, const QVariantList& binds, const std::function<void(const NativeRow&)>& row);
 
-    // Runs a write (INSERT, UPDATE, DELETE) whose count of changed rows nobody reads. Inside a
+    // Runs a write (INSERT, UPDATE, DELETE) whose count of changed rows nobody reads, or a
+    // locking read (FOR UPDATE) whose rows nobody reads. Inside a
     // transaction on the server it is held, and the writes held go to the server together in
     // one round trip (libpq pipeline mode) before any other statement of this connection runs,
     // so every read sees them, or with the COMMIT; a rollback forgets them. A held write that

@@ -43,6 +43,7 @@ public:
 
 private:
     friend class NativeRowStatements;
+    friend class PostgresPipeline;
     NativeRow(sqlite3_stmt* lite, const pg_result* server);
     bool outside(int column) const { return column < 0 || column >= m_columns; }
     enum class Stored { Null, Number, Text };

@@ -8,6 +8,21 @@
 
 TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) : m_db(db)
 {
+    start(exclusiveName, Savepoint::AtOnce);
+}
+
+TransactionScope::TransactionScope(Database& db, Savepoint savepoint) : m_db(db)
+{
+    start(QString(), savepoint);
+}
+
+QString TransactionScope::savepointCommand() const
+{
+    return QStringLiteral("SAVEPOINT ") + m_savepoint;
+}
+
+void TransactionScope::start(const QString& exclusiveName, Savepoint savepoint)
+{
     if (m_db.m_depth == 0) {
         const QStringList begin = m_db.dialect().beginTransaction(exclusiveName);
         // A connection that the server closed while idle, or a database file replaced under
@@ -37,7 +52,10 @@ TransactionScope::TransactionScope(Database& db, const QString& exclusiveName) :
         }
     } else {
         m_savepoint = QStringLiteral("sp_%1").arg(++m_db.m_savepoint);
-        m_db.command(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        if (savepoint == Savepoint::WithNext && m_db.engine() == Engine::Postgres)
+            m_db.m_pipeline->holdCommand(savepointCommand());
+        else
+            m_db.command(savepointCommand());
     }
     ++m_db.m_depth;
 }
@@ -48,8 +66,12 @@ TransactionScope::~TransactionScope()
         return;
     --m_db.m_depth;
     // What was held since this scope began is rolled back unsent: whatever began an inner
-    // scope sent what was held before it.
-    m_db.m_pipeline->forgetWrites();
+    // scope sent what was held before it, unless its SAVEPOINT is held still.
+    const bool unsent = !m_savepoint.isEmpty() && m_db.m_pipeline->commandHeld(savepointCommand());
+    if (unsent)
+        m_db.m_pipeline->forgetFrom(savepointCommand());
+    else
+        m_db.m_pipeline->forgetWrites();
     // A transaction cut by a lost connection ended with it: nothing is left to roll back.
     const bool cut = std::exchange(m_db.m_cut, m_db.m_cut && !m_savepoint.isEmpty());
     try {
@@ -57,7 +79,7 @@ TransactionScope::~TransactionScope()
             // A transaction whose BEGIN was never sent has nothing to roll back.
             if (!m_db.m_pipeline->forgetBegin() && !cut)
                 m_db.query(QStringLiteral("ROLLBACK"));
-        } else if (!cut) {
+        } else if (!cut && !unsent) {
             m_db.query(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
             m_db.query(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
         }
@@ -96,8 +118,10 @@ void TransactionScope::commit()
             }
         }
         m_db.transactionEnded(true);
-    } else
+    } else if (!m_db.m_pipeline->forgetLast(savepointCommand())) {
+        // A SAVEPOINT held still with nothing after it had nothing to release.
         m_db.command(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
     m_done = true;
     --m_db.m_depth;
     if (m_turn)

@@ -17,6 +17,12 @@ class TransactionScope
 {
 public:
     explicit TransactionScope(Database& db, const QString& exclusiveName = {});
+    // When an inner scope's SAVEPOINT goes to the server: at once, sending the writes held
+    // before it, or on the server with the next round trip. Then a held write of the outer
+    // transaction that the server refuses fails inside this scope, and the transaction with it
+    // (Database::transactionFailed); a scope that ran nothing costs no round trip.
+    enum class Savepoint { AtOnce, WithNext };
+    TransactionScope(Database& db, Savepoint savepoint);
     ~TransactionScope();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
@@ -24,6 +30,9 @@ public:
     void commit();
 
 private:
+    void start(const QString& exclusiveName, Savepoint savepoint);
+    QString savepointCommand() const;
+
     Database& m_db;
     QString m_savepoint; // empty for the outermost scope
     bool m_done = false;

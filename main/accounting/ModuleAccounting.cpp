@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "JournalVoucher.h"
 #include "ModuleSequencer.h"
+#include "NativeRow.h"
 #include "RowBatch.h"
 #include "Texts.h"
 
@@ -101,13 +102,28 @@ struct Delivered_Order {
     std::vector<Payment> paid;
 };
 
+// A value of a read as the reads through QtSql hand it on to be bound again: NULL as NULL.
+QVariant wholeOf(const NativeRow& r, int column)
+{
+    return r.isNull(column) ? QVariant() : QVariant(r.integer(column));
+}
+QVariant realOf(const NativeRow& r, int column)
+{
+    return r.isNull(column) ? QVariant() : QVariant(r.real(column));
+}
+QVariant moneyOf(const NativeRow& r, int column)
+{
+    return r.isNull(column) ? QVariant() : r.money(column).toVariant();
+}
+
 // First the header's rows, one per line in line order (one whose line columns are NULL when it
-// has none), then the payments by their type.
+// has none), then the payments by their type. On the server the read goes with the writes held
+// before it (the order's lines, header and payments), in their round trip.
 Delivered_Order readDelivered(Database& db, long order)
 {
     Delivered_Order o;
     QVariant actionDate;
-    db.forEachRow(
+    db.forEachNativeRow(
         QStringLiteral("SELECT 0, ORH_Customer, ORH_Action_Date, ORH_Order_Total, ORH_Order_VAT, ORH_Grand_Total, "
                        "ORH_Toll_Collected, ORH_Total_Collected, ORH_Porter_Employee, ORH_Voucher_Sequence, "
                        "ORH_Stock_Fiche, EMP_Associated_Warehouse, ORD_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
@@ -120,30 +136,32 @@ Delivered_Order readDelivered(Database& db, long order)
                        "NULL, NULL, NULL, NULL, OPY_Order_Sequence, OPY_PayType, NULL, NULL, NULL, NULL, NULL, NULL, "
                        "NULL, OPY_Payment, NULL, NULL, NULL, NULL, OPY_PayType FROM OPAYMENTS "
                        "WHERE OPY_Order_Sequence = ? ORDER BY 1, 27"),
-        {qlonglong(order), qlonglong(order)}, [&](const QSqlQuery& q) {
-            if (q.value(0).toInt() == 1) {
-                o.paid.push_back({q.value(13).toInt(), Money::fromVariant(q.value(21))});
+        {qlonglong(order), qlonglong(order)}, [&](const NativeRow& q) {
+            if (q.integer(0) == 1) {
+                o.paid.push_back({int(q.integer(13)), q.money(21)});
                 return;
             }
             if (!o.found) {
                 o.found = true;
-                o.customer = long(q.value(1).toLongLong());
-                actionDate = q.value(2);
-                o.orderTotal = q.value(3);
-                o.orderVat = q.value(4);
-                o.grandTotal = q.value(5);
-                o.tollCollected = q.value(6);
-                o.totalCollected = q.value(7);
-                o.courier = long(q.value(8).toLongLong());
-                o.voucher = long(q.value(9).toLongLong());
-                o.fiche = long(q.value(10).toLongLong());
-                o.associatedWarehouse = long(q.value(11).toLongLong());
+                o.customer = long(q.integer(1));
+                // The engines' text of a time has up to six decimals; the date reads three.
+                if (!q.isNull(2))
+                    actionDate = q.string(2).left(23);
+                o.orderTotal = moneyOf(q, 3);
+                o.orderVat = moneyOf(q, 4);
+                o.grandTotal = moneyOf(q, 5);
+                o.tollCollected = wholeOf(q, 6);
+                o.totalCollected = moneyOf(q, 7);
+                o.courier = long(q.integer(8));
+                o.voucher = long(q.integer(9));
+                o.fiche = long(q.integer(10));
+                o.associatedWarehouse = long(q.integer(11));
             }
-            if (q.value(12).isNull())
+            if (q.isNull(12))
                 return;
-            o.lines.push_back({long(q.value(13).toLongLong()), q.value(14), q.value(16), q.value(17), q.value(18),
-                               q.value(19), q.value(20), q.value(21), q.value(22), q.value(15).toDouble(),
-                               q.value(23).toInt(), long(q.value(24).toLongLong()), !q.value(25).isNull()});
+            o.lines.push_back({long(q.integer(13)), q.isNull(14) ? QVariant() : QVariant(q.string(14)), realOf(q, 16),
+                               moneyOf(q, 17), realOf(q, 18), wholeOf(q, 19), moneyOf(q, 20), moneyOf(q, 21),
+                               wholeOf(q, 22), q.real(15), int(q.integer(23)), long(q.integer(24)), !q.isNull(25)});
         });
     if (o.found)
         o.day = JournalVoucher::Same_Date(db, actionDate);

@@ -6,6 +6,7 @@
 #include "LineIdentifiers.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
+#include "NativeRow.h"
 #include "OrderQuantities.h"
 #include "Regional.h"
 #include "RowBatch.h"
@@ -757,14 +758,17 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
     };
     std::unordered_map<long, std::vector<Option_Row>> options;
     before();
-    db.forEachRow(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
-                                 "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
-                                 "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
-                                 "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
-                  {key}, [&](const QSqlQuery& o) {
-                      options[long(o.value(0).toLongLong())].push_back(
-                          {o.value(1).toInt(), o.value(2), o.value(3), o.value(4), o.value(5)});
-                  });
+    // On the server the read goes with the held line writes, in their round trip.
+    db.forEachNativeRow(QStringLiteral("SELECT IPR_Item_Sequence, IPR_Sub_Sequence, IPR_Description, IPR_Procedure, "
+                                       "IPR_PriceOrRatio, IPR_Stock_Link FROM IPROPERTIES WHERE IPR_Item_Sequence IN "
+                                       "(SELECT ORD_Item_Sequence FROM ORDERS_D WHERE ORD_Sequence = ?) "
+                                       "ORDER BY IPR_Item_Sequence, IPR_Sub_Sequence"),
+                        {key}, [&](const NativeRow& o) {
+                            const auto whole = [&](int c) { return o.isNull(c) ? QVariant() : QVariant(int(o.integer(c))); };
+                            options[long(o.integer(0))].push_back(
+                                {int(o.integer(1)), o.isNull(2) ? QVariant() : QVariant(o.string(2)), whole(3),
+                                 o.isNull(4) ? QVariant() : QVariant(o.real(4)), whole(5)});
+                        });
     RowBatch chosen(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                    "OPR_Property_Index, OPR_Description, OPR_Procedure, OPR_PriceOrRatio, OPR_Stock_Link)"),
                     QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"));

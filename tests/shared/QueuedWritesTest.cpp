@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "DbError.h"
+#include "NativeRow.h"
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
@@ -186,6 +187,123 @@ TEST_P(QueuedWritesTest, ARollbackForgetsWhatWasHeld)
         outer.commit();
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT SUM(QW_Key) FROM QW_ROWS")).toInt(), 4);
+}
+
+// A read of engine rows after held writes sees them and goes in their round trip on the
+// server; one with nothing held goes alone. A held write refused there throws with its own
+// text, and the read hands out no row.
+TEST_P(QueuedWritesTest, AReadAfterHeldWritesGoesInTheirRoundTrip)
+{
+    const auto keys = [this](int from) {
+        QStringList seen;
+        db().forEachNativeRow(QStringLiteral("SELECT QW_Key, QW_Text FROM QW_ROWS WHERE QW_Key >= ? ORDER BY QW_Key"),
+                              {from}, [&](const NativeRow& r) {
+                                  seen << QStringLiteral("%1 %2").arg(r.integer(0)).arg(r.string(1));
+                              });
+        return seen;
+    };
+    {
+        TransactionScope tx(db());
+        const int batches = db().batchesSent();
+        queueRow(1, QStringLiteral("bir"));
+        queueRow(2, QStringLiteral("iki"));
+        EXPECT_EQ(keys(1), (QStringList{QStringLiteral("1 bir"), QStringLiteral("2 iki")}));
+        EXPECT_EQ(db().writesQueued(), 0);
+        EXPECT_EQ(db().batchesSent() - batches, server() ? 1 : 0);
+        EXPECT_EQ(keys(2), QStringList{QStringLiteral("2 iki")});
+        EXPECT_EQ(db().batchesSent() - batches, server() ? 1 : 0);
+        tx.commit();
+    }
+    EXPECT_EQ(rows(), 2);
+
+    db().execute(QStringLiteral("INSERT INTO QW_ROWS (QW_Key, QW_Text, QW_Number) VALUES (5, 'var', 0)"));
+    QStringList handed = {QStringLiteral("none")};
+    QString sql;
+    try {
+        TransactionScope tx(db());
+        queueRow(6, QStringLiteral("altı"));
+        queueRow(5, QStringLiteral("yine"));
+        handed = keys(1);
+        ADD_FAILURE() << "the refused write went unnoticed";
+    } catch (const DbError& e) {
+        sql = e.sql();
+    }
+    EXPECT_TRUE(sql.startsWith(QLatin1String("INSERT INTO QW_ROWS"))) << sql.toStdString();
+    EXPECT_EQ(handed, QStringList{QStringLiteral("none")});
+    EXPECT_EQ(rows(), 3);
+}
+
+// An inner scope whose SAVEPOINT goes with the next round trip undoes only its own writes,
+// those held before it staying held; one that ran nothing costs no round trip. A write refused
+// inside it is undone with it alone; a held write of the outer transaction refused with it
+// fails the whole transaction on the server.
+TEST_P(QueuedWritesTest, ASavepointSentWithTheNextRoundTripUndoesOnlyItsScope)
+{
+    const auto sum = [this] { return db().scalar(QStringLiteral("SELECT COALESCE(SUM(QW_Key), 0) FROM QW_ROWS")).toInt(); };
+    const auto read = [this] { db().forEachNativeRow(QStringLiteral("SELECT QW_Key FROM QW_ROWS WHERE QW_Key > ?"), {0}, [](const NativeRow&) {}); };
+    using Savepoint = TransactionScope::Savepoint;
+    struct Case {
+        const char* name;
+        bool innerWrites, innerCommits;
+        int stored;     // sum of the keys stored
+        int batches;    // on the server
+        int heldAfter;  // held after the inner scope, on the server
+    };
+    const std::vector<Case> cases = {
+        {"committed", true, true, 1 + 2 + 3, 2, 0},
+        {"rolled back", true, false, 1 + 3, 1, 1},
+        {"empty, committed", false, true, 1 + 3, 1, 1},
+        {"empty, rolled back", false, false, 1 + 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        db().execute(QStringLiteral("DELETE FROM QW_ROWS"));
+        const int batches = db().batchesSent();
+        {
+            TransactionScope tx(db());
+            queueRow(1, QStringLiteral("bir"));
+            {
+                TransactionScope inner(db(), Savepoint::WithNext);
+                if (c.innerWrites)
+                    queueRow(2, QStringLiteral("iki"));
+                if (c.innerCommits)
+                    inner.commit();
+            }
+            EXPECT_EQ(db().writesQueued(), server() ? c.heldAfter : 0) << c.name;
+            queueRow(3, QStringLiteral("üç"));
+            tx.commit();
+        }
+        EXPECT_EQ(sum(), c.stored) << c.name;
+        EXPECT_EQ(db().batchesSent() - batches, server() ? c.batches : 0) << c.name;
+    }
+
+    db().execute(QStringLiteral("DELETE FROM QW_ROWS"));
+    db().execute(QStringLiteral("INSERT INTO QW_ROWS (QW_Key, QW_Text, QW_Number) VALUES (5, 'var', 0)"));
+    {
+        TransactionScope tx(db());
+        queueRow(6, QStringLiteral("altı"));
+        EXPECT_THROW(
+            {
+                TransactionScope inner(db(), Savepoint::WithNext);
+                queueRow(5, QStringLiteral("yine"));
+                read();
+            },
+            DbError);
+        EXPECT_FALSE(db().transactionFailed());
+        tx.commit();
+    }
+    EXPECT_EQ(sum(), 5 + 6);
+    {
+        TransactionScope tx(db());
+        EXPECT_THROW(
+            {
+                queueRow(5, QStringLiteral("yine"));
+                TransactionScope inner(db(), Savepoint::WithNext);
+                read();
+            },
+            DbError);
+        EXPECT_EQ(db().transactionFailed(), server());
+    }
+    EXPECT_EQ(sum(), 5 + 6);
 }
 
 // Outside a transaction a write runs at once.
