@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <sys/types.h>
 
 // Seeing, from a test's own thread, that a connection of another thread or program waits for a
@@ -22,14 +23,18 @@ qint64 backendOf(Database& db);
 // the test database's write turn). `observer` is a connection of the calling thread.
 bool waiting(const TestDatabase& test, Database& observer, qint64 backend);
 
-// Waits, without a time limit of its own, until `done` holds or `gaveUp` says to stop.
+// Waits, without a time limit of its own, until `done` holds or `gaveUp` says to stop. Looks
+// soon, then less often: each look is a system call or a query on the server, dear on a busy
+// machine, and the state waited for stays until the test ends it.
 template <typename Done, typename GaveUp>
 bool waitUntil(Done done, GaveUp gaveUp)
 {
+    unsigned long pauseUs = 200;
     while (!done()) {
         if (gaveUp())
             return false;
-        QThread::usleep(200);
+        QThread::usleep(pauseUs);
+        pauseUs = std::min(pauseUs * 3 / 2, 5000ul);
     }
     return true;
 }

@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 TestCallerIdHost::TestCallerIdHost(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -132,11 +131,14 @@ bool TestCallerIdHost::listenAgain()
 bool waitUntil(const std::function<bool()>& condition, int boundMs)
 {
     QDeadlineTimer deadline(boundMs);
+    // Sleeps in the event loop until something arrives; the tick looks again at what another
+    // thread may have changed. A loop of short sleeps woke a thousand times a second.
+    QTimer tick;
+    tick.start(10);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

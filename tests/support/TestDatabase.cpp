@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtGlobal>
 #include <unistd.h>
 
@@ -33,6 +34,67 @@ QString uniqueName(const char* prefix)
         .arg(QLatin1StringView(prefix))
         .arg(::getpid())
         .arg(QRandomGenerator::global()->generate64() & 0xffffffffffULL);
+}
+
+// The program's connection to the server's maintenance database, which creates and drops the
+// tests' schemas and databases. A server process is dear to start (on a loaded machine a tenth
+// of a second of processor time), and each of those steps used to open one of its own. Kept
+// for the main thread only, since a connection is used on the thread that opened it, and
+// closed after the last test, while the application object still lives.
+class KeptAdmin : public testing::Environment
+{
+public:
+    // Runs `work` with the connection: the kept one on the main thread (opened again when the
+    // server ended it), a fresh one on any other thread.
+    template <typename Work>
+    static auto with(Work work)
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread() || s_closed)
+            return work(*Database::open(serverFromEnvironment()));
+        static KeptAdmin* const kept = [] {
+            auto* k = new KeptAdmin;
+            testing::AddGlobalTestEnvironment(k); // owned by GoogleTest
+            return k;
+        }();
+        if (kept->m_db) {
+            try {
+                return work(*kept->m_db);
+            } catch (const DbError&) {
+                // A test may have ended every server process: once more on a new connection.
+                kept->m_db.reset();
+            }
+        }
+        kept->m_db = Database::open(serverFromEnvironment());
+        return work(*kept->m_db);
+    }
+
+    void TearDown() override
+    {
+        m_db.reset();
+        s_closed = true;
+    }
+
+private:
+    std::unique_ptr<Database> m_db;
+    static inline bool s_closed = false;
+};
+
+void runAsAdmin(const QString& sql)
+{
+    KeptAdmin::with([&](Database& admin) { admin.execute(sql); });
+}
+
+// How a test's database is cloned from the template: by copying its files where the server
+// can (15 and later), which costs it a fraction of writing every page to its log.
+QString cloneStrategy()
+{
+    static const QString strategy = KeptAdmin::with([](Database& admin) {
+        return admin.scalar(QStringLiteral("SELECT current_setting('server_version_num')::int")).toInt() >= 150000
+            ? QStringLiteral(" STRATEGY FILE_COPY")
+            : QString();
+    });
+    return strategy;
 }
 
 // The schema of the tables in a filled database on the server, the same in every clone.
@@ -71,7 +133,7 @@ public:
         if (m_database.isEmpty() || m_serverDay != QDate::currentDate()) {
             dropServerTemplate();
             const QString name = uniqueName("t_tpl");
-            Database::open(serverFromEnvironment())->execute(QStringLiteral("CREATE DATABASE ") + name);
+            runAsAdmin(QStringLiteral("CREATE DATABASE ") + name);
             m_database = name;
             m_serverDay = QDate::currentDate();
             std::unique_ptr<Database> db = Database::open(serverDatabase(name));
@@ -94,8 +156,7 @@ private:
         if (m_database.isEmpty())
             return;
         try {
-            Database::open(serverFromEnvironment())->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + m_database +
-                                                             QStringLiteral(" WITH (FORCE)"));
+            runAsAdmin(QStringLiteral("DROP DATABASE IF EXISTS ") + m_database + QStringLiteral(" WITH (FORCE)"));
         } catch (const DbError&) {
         }
         m_database.clear();
@@ -153,17 +214,13 @@ TestDatabase::TestDatabase(Engine engine, Contents contents) : m_engine(engine)
     if (contents == Contents::Filled) {
         const QString source = filledTemplates().serverTemplate();
         m_database = uniqueName("t");
-        Database::open(serverFromEnvironment())
-            ->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_database, source));
+        runAsAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_database, source) + cloneStrategy());
         m_settings = serverDatabase(m_database);
         m_db = Database::open(m_settings);
         return;
     }
     m_schema = uniqueName("t");
-    {
-        std::unique_ptr<Database> admin = Database::open(serverFromEnvironment());
-        admin->execute(QStringLiteral("CREATE SCHEMA ") + m_schema);
-    }
+    runAsAdmin(QStringLiteral("CREATE SCHEMA ") + m_schema);
     const QString text = QStringLiteral("options='-c search_path=%1'").arg(m_schema);
     ConnectionSettings::parseServer(text, m_settings);
     m_db = Database::open(m_settings);
@@ -175,15 +232,13 @@ TestDatabase::~TestDatabase()
     if (!m_database.isEmpty()) {
         try {
             // Also ends the connections that a program of the test left open.
-            Database::open(serverFromEnvironment())
-                ->execute(QStringLiteral("DROP DATABASE ") + m_database + QStringLiteral(" WITH (FORCE)"));
+            runAsAdmin(QStringLiteral("DROP DATABASE ") + m_database + QStringLiteral(" WITH (FORCE)"));
         } catch (const DbError&) {
         }
     }
     if (m_engine == Engine::Postgres && !m_schema.isEmpty()) {
         try {
-            std::unique_ptr<Database> admin = Database::open(serverFromEnvironment());
-            admin->execute(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
+            runAsAdmin(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
         } catch (const DbError&) {
         }
     }
