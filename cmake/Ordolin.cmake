@@ -322,9 +322,10 @@ function(ordolin_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} ${entry} GTest::gtest)
     # A 64 MiB quarantine of freed blocks (256 by default) still catches a dangling pointer used
     # within the next 64 MiB of frees, and spares the first touches of fresh pages that took a
-    # third of a short test process's time.
+    # third of a short test process's time. Free pages stay with the allocator instead of going
+    # back to the system to be faulted in again: a page fault is dear on a virtual machine.
     ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
-        ENV "QT_QPA_PLATFORM=${T_PLATFORM};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64")
+        ENV "QT_QPA_PLATFORM=${T_PLATFORM};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1")
 endfunction()
 
 # ordolin_add_plain_test(name [ALONE ...] [LONG ...] SOURCES ... LIBS ...): a GoogleTest program of plain
@@ -334,5 +335,6 @@ function(ordolin_add_plain_test name)
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-    ordolin_register_suites(${name} ALONE ${T_ALONE} LONG ${T_LONG} ENV "ASAN_OPTIONS=detect_leaks=1")
+    ordolin_register_suites(${name} ALONE ${T_ALONE} LONG ${T_LONG}
+        ENV "ASAN_OPTIONS=detect_leaks=1:allocator_release_to_os_interval_ms=-1")
 endfunction()
