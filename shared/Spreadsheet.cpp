@@ -945,6 +945,9 @@ bool parseCsv(QByteArrayView bytes, char delimiter, CsvRead& read)
         return read.state.fail(Failure::Damaged, QStringLiteral("cannot start the CSV reader"));
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     csv_set_space_func(&parser, csvNoSpace);
+    // The field buffer grows by this much at a time: the default 128 bytes made a long cell
+    // cost one copy of itself per 128 bytes read.
+    csv_set_blk_size(&parser, 64 * 1024);
     const size_t parsed = csv_parse(&parser, bytes.data(), size_t(bytes.size()), csvField, csvRowEnd, &read);
     bool openQuote = false;
     int status = 0;

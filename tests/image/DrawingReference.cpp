@@ -143,35 +143,38 @@ Px SampleNearest(const Picture& src, double sx, double sy)
     return src.stored(static_cast<long long>(std::floor(sx)), static_cast<long long>(std::floor(sy)));
 }
 
-std::vector<LinearTap> LinearTaps(const Picture& src, double sx, double sy, long long lastCol)
+LinearTapList LinearTaps(const Picture& src, double sx, double sy, long long lastCol)
 {
     struct Factor {
         long long index;
         double factor;
     };
-    std::vector<Factor> rows, cols;
+    Factor rows[2], cols[2];
+    int rowCount = 0, colCount = 0;
     const long long iy = static_cast<long long>(std::floor(sy));
     if (iy == 0) {
-        rows.push_back({0, 0.0});
+        rows[rowCount++] = {0, 0.0};
     } else {
         const double fy = 1 - (sy - iy);
         for (int k = 0; k <= 1; ++k)
-            rows.push_back({iy - k, std::fabs(k - fy)});
+            rows[rowCount++] = {iy - k, std::fabs(k - fy)};
     }
     const long long ix = static_cast<long long>(std::floor(sx));
     if (ix == lastCol) {
-        cols.push_back({ix, 0.0});
+        cols[colCount++] = {ix, 0.0};
     } else {
         const double fx = sx - ix;
         for (int m = 0; m <= 1; ++m)
-            cols.push_back({ix + m, std::fabs(fx - m)});
+            cols[colCount++] = {ix + m, std::fabs(fx - m)};
     }
-    std::vector<LinearTap> taps;
-    for (const Factor& row : rows)
-        for (const Factor& col : cols) {
+    LinearTapList taps;
+    for (int r = 0; r < rowCount; ++r)
+        for (int c = 0; c < colCount; ++c) {
+            const Factor& row = rows[r];
+            const Factor& col = cols[c];
             if (col.factor == 1 || row.factor == 1)
                 continue;
-            taps.push_back({src.stored(col.index, row.index), 1 - col.factor, 1 - row.factor});
+            taps.tap[taps.count++] = {src.stored(col.index, row.index), 1 - col.factor, 1 - row.factor};
         }
     return taps;
 }

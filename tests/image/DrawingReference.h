@@ -70,7 +70,17 @@ struct LinearTap {
     Px px;
     double across = 0, down = 0;
 };
-std::vector<LinearTap> LinearTaps(const Picture& src, double sx, double sy, long long lastCol);
+// At most four, kept in place: the tests ask for them at every pixel of large pictures.
+struct LinearTapList {
+    LinearTap tap[4];
+    int count = 0;
+    const LinearTap* begin() const { return tap; }
+    const LinearTap* end() const { return tap + count; }
+    const LinearTap& operator[](int i) const { return tap[i]; }
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+};
+LinearTapList LinearTaps(const Picture& src, double sx, double sy, long long lastCol);
 
 // ---- Stages ----------------------------------------------------------------------------------
 

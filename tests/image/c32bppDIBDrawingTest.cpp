@@ -1176,7 +1176,7 @@ TEST(DrawingEngine, OpaqueStaysOpaqueAndWholeValuesStayWhole)
                     notOpaque += source == &photo && out.a != 255;
                     if (source == &photo)
                         continue;
-                    const std::vector<LinearTap> taps = LinearTaps(*source, x * xs, (h - 1 - y) * ys, kW - 1);
+                    const LinearTapList taps = LinearTaps(*source, x * xs, (h - 1 - y) * ys, kW - 1);
                     if (std::all_of(taps.begin(), taps.end(), [&](const LinearTap& t) { return t.px == taps[0].px; })) {
                         ++equalTaps;
                         notWhole += !(out == taps[0].px);

@@ -147,7 +147,7 @@ TEST(Effects, GreyInverseAndKeyColour)
 TEST(Effects, MirrorImage)
 {
     // Odd and even sizes, and a single pixel.
-    for (const auto [w, h] : {std::pair{7, 5}, std::pair{6, 4}, std::pair{1, 1}}) {
+    for (const auto& [w, h] : {std::pair{7, 5}, std::pair{6, 4}, std::pair{1, 1}}) {
         const Picture source = TestPicture(w, h, 20);
         c32bppDIB dib;
         for (int axes = 0; axes <= 3; ++axes) {
