@@ -146,7 +146,8 @@ DatabaseConnection::DatabaseConnection(const ConnectionSettings& settings, int c
     : m_settings(settings),
       m_engine(settings.kind == ConnectionSettings::Kind::Server ? Engine::Postgres : Engine::Sqlite),
       m_commandTimeout(commandTimeoutSeconds),
-      m_session(std::move(session))
+      m_session(std::move(session)),
+      m_indexPath(QFile::encodeName(settings.embeddedPath + QLatin1String("-shm")))
 {
     const QString name = nextConnectionName();
     QString failure;
@@ -342,8 +343,7 @@ bool DatabaseConnection::othersUseLog() const
 bool DatabaseConnection::indexWritable() const
 {
     // access() tells what a write would meet: a file made unchangeable, a read-only mount.
-    const QByteArray index = QFile::encodeName(m_settings.embeddedPath + QLatin1String("-shm"));
-    return ::access(index.constData(), W_OK) == 0 || errno == ENOENT;
+    return ::access(m_indexPath.constData(), W_OK) == 0 || errno == ENOENT;
 }
 
 void DatabaseConnection::turnIndexMode(const QString& sql)

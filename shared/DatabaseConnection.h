@@ -138,4 +138,5 @@ private:
     quint64 m_fileInode = 0;
     bool m_fileLeft = false;      // replaced while others used the log: no write until restarted
     bool m_readOnlyIndex = false; // opened for reading only: the index could not be written
+    const QByteArray m_indexPath; // the embedded file's index, asked before every statement
 };

@@ -68,19 +68,20 @@ QByteArray Sessions::Password_Digest(const QString& stored)
     return QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256);
 }
 
-bool Sessions::Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds)
+bool Sessions::Idle_Too_Long(const Session& s, qint64 nowMs, int idleSeconds)
 {
     // A clock set back ends the session as well: its idle time is unknown then.
-    const qint64 idle = s.lastUsed.secsTo(now);
+    const qint64 idle = (nowMs - s.lastUsedMs) / 1000;
     return idle < 0 || idle > idleSeconds;
 }
 
 QByteArray Sessions::Open(qint32 employee, const QString& stored, const QString& client, const QDateTime& now,
                           int idleSeconds)
 {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const bool replaced = it->employee == employee && it->client == client;
-        if (replaced || Idle_Too_Long(*it, now, idleSeconds)) {
+        if (replaced || Idle_Too_Long(*it, nowMs, idleSeconds)) {
             Record(it.key(), replaced ? Ending::Replaced : Ending::Idle);
             it = m_sessions.erase(it);
         } else {
@@ -90,7 +91,7 @@ QByteArray Sessions::Open(qint32 employee, const QString& stored, const QString&
     quint32 words[8];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray cookie = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
-    m_sessions.insert(Cookie_Digest(cookie), Session{employee, Password_Digest(stored), client, now});
+    m_sessions.insert(Cookie_Digest(cookie), Session{employee, Password_Digest(stored), client, nowMs});
     return cookie;
 }
 
@@ -102,7 +103,9 @@ const Sessions::Session* Sessions::Use(const QByteArray& cookie, const QString& 
     const auto it = m_sessions.find(Cookie_Digest(cookie));
     if (it == m_sessions.end())
         return nullptr;
-    if (Idle_Too_Long(*it, now, idleSeconds)) {
+    // Converted once: a local time's conversion is dear, and this runs at every request.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    if (Idle_Too_Long(*it, nowMs, idleSeconds)) {
         Record(it.key(), Ending::Idle);
         m_sessions.erase(it);
         return nullptr;
@@ -110,7 +113,7 @@ const Sessions::Session* Sessions::Use(const QByteArray& cookie, const QString& 
     // A cookie carried to another address is refused there and stays good where it was given.
     if (it->client != client)
         return nullptr;
-    it->lastUsed = now;
+    it->lastUsedMs = nowMs;
     return &*it;
 }
 

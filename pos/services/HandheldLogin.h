@@ -35,7 +35,7 @@ public:
         qint32 employee = 0;
         QByteArray password; // digest of the stored password value at login
         QString client;
-        QDateTime lastUsed;
+        qint64 lastUsedMs = 0; // of the clock given, since the epoch: compared at every request
     };
     // The digest a session keeps of a stored password value.
     static QByteArray Password_Digest(const QString& stored);
@@ -59,7 +59,7 @@ public:
     Ending Ended(const QByteArray& cookie) const;
 
 private:
-    static bool Idle_Too_Long(const Session& s, const QDateTime& now, int idleSeconds);
+    static bool Idle_Too_Long(const Session& s, qint64 nowMs, int idleSeconds);
     void Record(const QByteArray& digest, Ending why);
     QHash<QByteArray, Session> m_sessions; // by the cookie's digest
     QHash<QByteArray, Ending> m_ended;     // by the cookie's digest, bounded

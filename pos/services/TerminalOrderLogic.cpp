@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "LineIdentifiers.h"
 #include "LinePricing.h"
+#include "NativeRow.h"
 #include "TableOperations.h"
 
 #include <QSqlQuery>
@@ -40,13 +41,15 @@ QList<HandheldLogin::Terminal_User> TerminalOrderLogic::Load_Users()
 
 std::optional<QString> TerminalOrderLogic::User_Password(qint32 employee)
 {
-    const QVariant stored = m_db.scalar(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? "
-                                                       "AND EMP_Is_User = ")
-                                            + m_db.dialect().sqlTrue(),
-                                        {employee});
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.toString();
+    // Asked at every request of every handheld: kept prepared and read in place.
+    std::optional<QString> stored;
+    m_db.forEachNativeRow(QStringLiteral("SELECT EMP_Program_Password FROM EMPLOYEES WHERE EMP_Sequence = ? AND EMP_Is_User = ")
+                              + m_db.dialect().sqlTrue(),
+                          {employee}, [&stored](const NativeRow& r) {
+                              if (!stored)
+                                  stored = r.string(0);
+                          });
+    return stored;
 }
 
 QString TerminalOrderLogic::Key(const QString& tableCode, qint32 waiter)
@@ -56,15 +59,15 @@ QString TerminalOrderLogic::Key(const QString& tableCode, qint32 waiter)
 
 TerminalOrderLogic::Basket_State TerminalOrderLogic::Check_Basket(const QString& tableCode, qint32 waiter)
 {
-    QSqlQuery q = m_db.query(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
-                                            "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"),
-                             {tableCode, waiter});
+    // Read for every order page: kept prepared and read in place, as the floor is.
     Basket_State state;
-    if (q.next()) {
-        if (!q.value(0).isNull())
-            state.Total = Money::fromVariant(q.value(0)).roundHalfEven2();
-        state.Changed = q.value(1).toLongLong() > 0;
-    }
+    m_db.forEachNativeRow(QStringLiteral("SELECT SUM(TBS_Total_Price) AS GTOT, SUM(TBS_Record_Changed) AS TCHN "
+                                         "FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"),
+                          {tableCode, waiter}, [&state](const NativeRow& r) {
+                              if (!r.isNull(0))
+                                  state.Total = r.money(0).roundHalfEven2();
+                              state.Changed = r.rounded(1) > 0;
+                          });
     return state;
 }
 
