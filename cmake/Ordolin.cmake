@@ -271,8 +271,10 @@ endfunction()
 # under LC_ALL=C ("@C"): the programs write and read Turkish numbers and dates whatever the
 # machine's locale says.
 set(ORDOLIN_SUITE_CHUNK 8 CACHE STRING "The most test cases that CTest runs in one process")
+# The file that names the run's filled databases (tests/support/CMakeLists.txt).
+set(ORDOLIN_TEST_TEMPLATES_FILE "${CMAKE_BINARY_DIR}/tests/run-templates.txt")
 function(ordolin_register_suites target)
-    cmake_parse_arguments(T "" "LOCALE_RUNS" "ALONE;LONG;ENV" ${ARGN})
+    cmake_parse_arguments(T "TEMPLATES" "LOCALE_RUNS" "ALONE;LONG;ENV" ${ARGN})
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
     set(args "set(EXE [==[$<TARGET_FILE:${target}>]==])\n")
     string(APPEND args "set(OUT [==[${base}_tests.cmake]==])\n")
@@ -280,7 +282,13 @@ function(ordolin_register_suites target)
     string(APPEND args "set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
     string(APPEND args "set(OWN [==[${T_ALONE}]==])\n")
     string(APPEND args "set(LONG [==[${T_LONG}]==])\n")
-    string(APPEND args "set(SUFFIX_0 \"\")\nset(FILTER_0 \"*\")\nset(ENV_0 [==[${T_ENV}]==])\nset(ENVMOD_0 \"\")\n")
+    # The run's filled databases serve the first run of a program; the locale runs make their own.
+    set(env0 "${T_ENV}")
+    if(T_TEMPLATES)
+        string(APPEND env0 ";ORDOLIN_TEST_TEMPLATES=${ORDOLIN_TEST_TEMPLATES_FILE}")
+        string(APPEND args "set(FIXTURES ordolin_templates)\n")
+    endif()
+    string(APPEND args "set(SUFFIX_0 \"\")\nset(FILTER_0 \"*\")\nset(ENV_0 [==[${env0}]==])\nset(ENVMOD_0 \"\")\n")
     if(T_LOCALE_RUNS)
         string(APPEND args "set(VARIANTS 3)\n")
         string(APPEND args "set(SUFFIX_1 \"@C.UTF-8\")\nset(FILTER_1 [==[${T_LOCALE_RUNS}]==])\n")
@@ -324,7 +332,7 @@ function(ordolin_add_test name)
     # within the next 64 MiB of frees, and spares the first touches of fresh pages that took a
     # third of a short test process's time. Free pages stay with the allocator instead of going
     # back to the system to be faulted in again: a page fault is dear on a virtual machine.
-    ordolin_register_suites(${name} LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
+    ordolin_register_suites(${name} TEMPLATES LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
         ENV "QT_QPA_PLATFORM=${T_PLATFORM};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1")
 endfunction()
 

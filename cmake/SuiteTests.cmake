@@ -15,6 +15,7 @@
 #   LONG       a list of regexes: a matching case runs in a group of its own, started before
 #              the others
 #   WORKDIR    the working folder of the runs
+#   FIXTURES   the CTest fixtures every group requires (may be unset)
 cmake_minimum_required(VERSION 3.25)
 include("${ARGS}")
 
@@ -124,6 +125,9 @@ foreach(v RANGE ${last})
             if(NOT "${ENVMOD_${v}}" STREQUAL "")
                 bracket(bmod "${ENVMOD_${v}}")
                 string(APPEND script " ENVIRONMENT_MODIFICATION ${bmod}")
+            endif()
+            if(FIXTURES)
+                string(APPEND script " FIXTURES_REQUIRED ${FIXTURES}")
             endif()
             # A fresh build has no timings of earlier runs: the long groups and those that start
             # other programs go first, so that the run does not end waiting for one of them.

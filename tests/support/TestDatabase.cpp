@@ -8,9 +8,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtGlobal>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -108,39 +111,86 @@ ConnectionSettings serverDatabase(const QString& database)
     return s;
 }
 
-// The filled database of this test program on each engine, made on first use (again when the
-// day of its seed rows has passed) and removed when the program's tests end.
+// A filled SQLite file at `path`, with the seed rows of `day`; closed, so that its write-ahead
+// log is folded into the file.
+void makeSqliteTemplate(const QString& path, const QDate& day)
+{
+    std::unique_ptr<Database> db = Database::open(ConnectionSettings::embedded(path));
+    SchemaBuilder::createDatabase(*db, day);
+}
+
+// A filled database on the server, with the seed rows of `day`; closed, since a database being
+// read cannot be cloned. Its name.
+QString makeServerTemplate(const QDate& day, const std::function<void(const QString&)>& admin)
+{
+    const QString name = uniqueName("t_tpl");
+    admin(QStringLiteral("CREATE DATABASE ") + name);
+    std::unique_ptr<Database> db = Database::open(serverDatabase(name));
+    db->execute(QStringLiteral("CREATE SCHEMA ") + QLatin1StringView(kFilledSchema));
+    SchemaBuilder::createDatabase(*db, day);
+    return name;
+}
+
+// The run's templates as their file names them (empty where none was made).
+struct RunTemplateNames {
+    QDate day;
+    QString sqliteFile;
+    QString serverDatabase;
+};
+
+RunTemplateNames readRunTemplates(const QString& file)
+{
+    RunTemplateNames names;
+    QFile f(file);
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return names;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (lines.size() < 3)
+        return names;
+    names.day = QDate::fromString(lines.at(0), Qt::ISODate);
+    names.sqliteFile = lines.at(1);
+    names.serverDatabase = lines.at(2);
+    return names;
+}
+
+// Those of this program's run, read once.
+const RunTemplateNames& runTemplates()
+{
+    static const RunTemplateNames names = readRunTemplates(qEnvironmentVariable("ORDOLIN_TEST_TEMPLATES"));
+    return names;
+}
+
+// The filled database of this test program on each engine: the run's when it has one of today,
+// else made on first use (again when the day of its seed rows has passed) and removed when the
+// program's tests end.
 class FilledTemplates : public testing::Environment
 {
 public:
     // The SQLite file to copy.
     QString sqliteFile()
     {
+        const RunTemplateNames& run = runTemplates();
+        if (run.day == QDate::currentDate() && !run.sqliteFile.isEmpty() && QFile::exists(run.sqliteFile))
+            return run.sqliteFile;
         if (!m_folder || m_sqliteDay != QDate::currentDate()) {
             m_folder = std::make_unique<QTemporaryDir>();
             m_sqliteDay = QDate::currentDate();
-            const QString path = QDir(m_folder->path()).filePath(QStringLiteral("ORDOLIN.MDB"));
-            std::unique_ptr<Database> db = Database::open(ConnectionSettings::embedded(path));
-            SchemaBuilder::createDatabase(*db, m_sqliteDay);
+            makeSqliteTemplate(QDir(m_folder->path()).filePath(QStringLiteral("ORDOLIN.MDB")), m_sqliteDay);
         }
-        // Closed: the write-ahead log is folded into the file.
         return QDir(m_folder->path()).filePath(QStringLiteral("ORDOLIN.MDB"));
     }
 
     // The template database on the server.
     QString serverTemplate()
     {
+        const RunTemplateNames& run = runTemplates();
+        if (run.day == QDate::currentDate() && !run.serverDatabase.isEmpty())
+            return run.serverDatabase;
         if (m_database.isEmpty() || m_serverDay != QDate::currentDate()) {
             dropServerTemplate();
-            const QString name = uniqueName("t_tpl");
-            runAsAdmin(QStringLiteral("CREATE DATABASE ") + name);
-            m_database = name;
             m_serverDay = QDate::currentDate();
-            std::unique_ptr<Database> db = Database::open(serverDatabase(name));
-            db->execute(QStringLiteral("CREATE SCHEMA ") + QLatin1StringView(kFilledSchema));
-            SchemaBuilder::createDatabase(*db, m_serverDay);
+            m_database = makeServerTemplate(m_serverDay, runAsAdmin);
         }
-        // Closed: a database being read cannot be cloned.
         return m_database;
     }
 
@@ -258,3 +308,57 @@ void NewDatabaseTest::SetUp()
 {
     open(TestDatabase::Contents::Filled);
 }
+
+namespace RunTemplates {
+
+int make(const QString& file)
+{
+    try {
+        const QDate day = QDate::currentDate();
+        QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("ordolin-templates-XXXXXX")));
+        if (!folder.isValid()) {
+            std::fprintf(stderr, "cannot make a folder for the templates\n");
+            return 1;
+        }
+        folder.setAutoRemove(false);
+        const QString sqlite = QDir(folder.path()).filePath(QStringLiteral("ORDOLIN.MDB"));
+        makeSqliteTemplate(sqlite, day);
+        QString server;
+        if (postgresWanted()) {
+            std::unique_ptr<Database> admin = Database::open(serverFromEnvironment());
+            server = makeServerTemplate(day, [&admin](const QString& sql) { admin->execute(sql); });
+        }
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        out.write((day.toString(Qt::ISODate) + QLatin1Char('\n') + sqlite + QLatin1Char('\n') + server + QLatin1Char('\n'))
+                      .toUtf8());
+        return out.flush() ? 0 : 1;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+int drop(const QString& file)
+{
+    const RunTemplateNames names = readRunTemplates(file);
+    int code = 0;
+    if (!names.serverDatabase.isEmpty()) {
+        try {
+            Database::open(serverFromEnvironment())
+                ->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + names.serverDatabase + QStringLiteral(" WITH (FORCE)"));
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            code = 1;
+        }
+    }
+    if (!names.sqliteFile.isEmpty())
+        QFileInfo(names.sqliteFile).dir().removeRecursively();
+    QFile::remove(file);
+    return code;
+}
+
+} // namespace RunTemplates

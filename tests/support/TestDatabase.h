@@ -54,6 +54,15 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
+// The filled databases of a whole test run, made once before its first test program and
+// dropped after its last (the test programs "TestTemplates.Make" and "TestTemplates.Drop"):
+// a program whose environment names their file (ORDOLIN_TEST_TEMPLATES) clones them instead of
+// making its own, as long as their seed rows are of today. Each returns a process exit code.
+namespace RunTemplates {
+int make(const QString& file);
+int drop(const QString& file);
+} // namespace RunTemplates
+
 // Parameterised fixture: TEST_P(MyTest, …) runs on every engine of testEngines().
 class EngineTest : public testing::TestWithParam<Engine>
 {
