@@ -16,9 +16,8 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset debug
 cmake --build --preset debug
-# Three test processes for two cores: about half of a test's time is spent waiting on another
-# process, a socket or the server, so one a core leaves the cores idle. The tests that start
-# other programs declare how many they keep busy (PROCESSORS), so that a small machine is not
-# overcommitted by them.
-cores="$(nproc)"
-ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$((cores + (cores + 1) / 2))"
+# One test process a core: on a virtual machine, where every switch between processes is dear,
+# more at once took longer (8 cores: 9 min 28 s at 12 wide, 7 min 51 s at 8, 7 min 46 s at 6)
+# and used half as much processor time again. The tests that start other programs declare how
+# many they keep busy (PROCESSORS), so that a small machine is not overcommitted by them.
+ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(nproc)"
