@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -304,6 +305,53 @@ long Get_Sequence_Block(Database& db, const QString& keyColumn, long count)
                                    key);
     const bool usedUp = top.isValid() && !top.isNull() && top.toLongLong() > kLargestKey - count;
     throw DbError(QString::fromUtf8(usedUp ? kRangeUsedUpText : kNoCounterText) + QLatin1StringView(pair->column));
+}
+
+std::vector<long> Get_Sequences(Database& db, std::span<const QString> keyColumns)
+{
+    std::vector<long> out(keyColumns.size(), 0);
+    Database& keys = db.keyConnection();
+    // The counters that one statement may raise together: counted row keys, each once.
+    std::vector<const Managed_Pair*> together;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < keyColumns.size(); ++i) {
+        const Managed_Pair* pair = findCounted(keyColumns[i]);
+        if (pair && !pair->textCode && std::find(together.begin(), together.end(), pair) == together.end()) {
+            together.push_back(pair);
+            at.push_back(i);
+        }
+    }
+    if (&keys != &db && together.size() > 1) {
+        QStringList which;
+        QVariantList binds;
+        for (const Managed_Pair* pair : together) {
+            which << QStringLiteral("(SEQ_Table_Name = ? AND SEQ_Seq_Field = ?)");
+            binds << QLatin1StringView(pair->table) << QLatin1StringView(pair->column);
+        }
+        binds << qlonglong(kLargestKey - 1);
+        // The rows are locked in the order of their names before any is raised.
+        keys.forEachRow(QStringLiteral("WITH l AS (SELECT SEQ_Table_Name AS t, SEQ_Seq_Field AS f FROM SEQUENCER WHERE ")
+                            + which.join(QStringLiteral(" OR "))
+                            + QStringLiteral(" ORDER BY 1, 2 FOR UPDATE) UPDATE SEQUENCER SET SEQ_Sequence = SEQ_Sequence + 1 "
+                                             "FROM l WHERE SEQ_Table_Name = l.t AND SEQ_Seq_Field = l.f AND "
+                                             "SEQ_Sequence >= 0 AND SEQ_Sequence <= ? "
+                                             "RETURNING SEQ_Table_Name, SEQ_Seq_Field, SEQ_Sequence"),
+                        binds, [&](const QSqlQuery& q) {
+                            const long last = long(q.value(2).toLongLong());
+                            for (size_t k = 0; k < together.size(); ++k) {
+                                const Managed_Pair& pair = *together[k];
+                                if (last < 1 || out[at[k]] != 0 || q.value(0).toString() != QLatin1StringView(pair.table)
+                                    || q.value(1).toString() != QLatin1StringView(pair.column))
+                                    continue;
+                                out[at[k]] = last;
+                                giveBackOnRollback(db, pair, last, 1);
+                            }
+                        });
+    }
+    for (size_t i = 0; i < keyColumns.size(); ++i)
+        if (out[i] == 0)
+            out[i] = Get_Sequence(db, keyColumns[i]);
+    return out;
 }
 
 long Insert_With_Key(Database& db, const QString& keyColumn, const QString& insertHead, const QString& values,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 class Database;
 
@@ -39,6 +40,12 @@ inline constexpr char kRangeUsedUpText[] = "Sequencer Hatası. Bu alan için ana
 // A missing counter row is made inside the caller's transaction, which then takes its further
 // keys itself.
 long Get_Sequence(Database& db, const QString& keyColumn);
+// The next key of each of several counters, in order, as Get_Sequence takes them one by one.
+// Inside a transaction on the server the counters are raised by one statement on the key
+// connection, locking their rows in one fixed order (so that two such calls never deadlock);
+// a counter it cannot raise (missing, broken, used up, a text code or named twice) is then
+// taken as Get_Sequence takes it, with the same refusals.
+std::vector<long> Get_Sequences(Database& db, std::span<const QString> keyColumns);
 // `count` keys in a row from one counter, taken as Get_Sequence takes one (one statement, never
 // a key twice); returns the first, the others follow it. On the server, a transaction that
 // rolls back gives the block back only while the counter still stands at its last key and no

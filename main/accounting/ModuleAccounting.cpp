@@ -10,6 +10,7 @@
 #include "Texts.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -169,7 +170,9 @@ Delivered_Order readDelivered(Database& db, long order)
 }
 
 // The voucher of a delivered order from what readDelivered gave; see Post_Order_Vouchers.
-long postDelivered(Database& db, const Environment& env, long order, const Delivered_Order& o, Money collected)
+// `newVoucher`: the key a new voucher takes, 0 to take one here.
+long postDelivered(Database& db, const Environment& env, long order, const Delivered_Order& o, Money collected,
+                   long newVoucher = 0)
 {
     if (!o.found)
         return 0;
@@ -191,7 +194,7 @@ long postDelivered(Database& db, const Environment& env, long order, const Deliv
     }
     long result = old;
     if (old < 1) {
-        result = ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
+        result = newVoucher > 0 ? newVoucher : ModuleSequencer::Get_Sequence(db, QStringLiteral("VCH_Sequence"));
         changed = true;
     }
     // Every line, its item gone or not.
@@ -222,7 +225,8 @@ long postDelivered(Database& db, const Environment& env, long order, const Deliv
 }
 
 // The stock fiche of a delivered order from what readDelivered gave; see Create_Order_Stock_Fiche.
-long ficheDelivered(Database& db, long order, const Delivered_Order& o, long voucher)
+// `newFiche`: the key a new fiche takes, 0 to take one here.
+long ficheDelivered(Database& db, long order, const Delivered_Order& o, long voucher, long newFiche = 0)
 {
     if (!o.found)
         return 0;
@@ -261,7 +265,9 @@ long ficheDelivered(Database& db, long order, const Delivered_Order& o, long vou
                     > 0;
         db.queue(QStringLiteral("DELETE FROM STOCKS_D WHERE STD_Sequence = ?"), {qlonglong(old)});
     }
-    const long fiche = old > 0 ? old : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
+    const long fiche = old > 0 ? old
+                       : newFiche > 0 ? newFiche
+                                      : ModuleSequencer::Get_Sequence(db, QStringLiteral("STH_Sequence"));
     if (!rewritten)
         db.queue(QStringLiteral("INSERT INTO STOCKS_H (STH_Sequence, STH_Type, STH_WayBill_Number, STH_Invoice_Number, "
                                   "STH_Account, STH_Action_Date, STH_Total_Net, STH_Total_VAT, STH_Grand_Total, "
@@ -297,6 +303,20 @@ long ficheDelivered(Database& db, long order, const Delivered_Order& o, long vou
     }
     lines.queue(db);
     return fiche;
+}
+
+// The keys of a delivered order's new voucher and new fiche, taken together when it needs both
+// (one round trip on the server instead of two); 0 where it needs none or only one.
+std::pair<long, long> newDeliveredKeys(Database& db, const Delivered_Order& o)
+{
+    const bool fiche = o.fiche <= 0 && std::any_of(o.lines.begin(), o.lines.end(), [](const Delivered_Order::Line& l) {
+                           return l.itemExists;
+                       });
+    if (!o.found || o.voucher >= 1 || !fiche)
+        return {0, 0};
+    const QString columns[] = {QStringLiteral("VCH_Sequence"), QStringLiteral("STH_Sequence")};
+    const std::vector<long> keys = ModuleSequencer::Get_Sequences(db, columns);
+    return {keys[0], keys[1]};
 }
 
 } // namespace
@@ -421,9 +441,10 @@ Posted_Order Post_Order(Database& db, const Environment& env, long order, int st
     if (status == kDelivered) {
         // One read serves both: the voucher's writes leave the order's rows as they were.
         const Delivered_Order o = readDelivered(db, order);
-        const long voucher = postDelivered(db, env, order, o, collected);
+        const auto [newVoucher, newFiche] = newDeliveredKeys(db, o);
+        const long voucher = postDelivered(db, env, order, o, collected, newVoucher);
         between();
-        return {voucher, ficheDelivered(db, order, o, voucher)};
+        return {voucher, ficheDelivered(db, order, o, voucher, newFiche)};
     }
     const QVariantList stored = firstRow(db, QStringLiteral("SELECT ORH_Customer, ORH_Voucher_Sequence, ORH_Stock_Fiche, ")
                                                  + kHasLines + QStringLiteral(" FROM ORDERS_H WHERE ORH_Sequence = ?"),

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <map>
+#include <set>
+#include <thread>
 
 using namespace ModuleSequencer;
 
@@ -568,6 +570,90 @@ TEST_P(SequencerTest, BlockTakenInsideATransaction)
         EXPECT_EQ(counter("ORH_Sequence").toLongLong(), expected) << c.name;
         db().execute(QStringLiteral("DELETE FROM ORDERS_H"));
     }
+}
+
+// Several counters at once give the next key of each, in the order asked, as one by one would:
+// a counter named twice gives two keys, a missing one is made as Get_Sequence makes it, a
+// transaction that rolls back gives them back. On the server they are raised at once on the key
+// connection, and two programs asking for the same counters in opposite orders never deadlock
+// nor share a key.
+TEST_P(SequencerTest, SeveralCountersAtOnce)
+{
+    Rebuild_Sequencer(db());
+    const bool server = !db().dialect().oneWriterAtATime();
+    std::unique_ptr<Database> other = testDb().openAnother();
+    setCounter("VOUCHERS", "VCH_Sequence", 70);
+    setCounter("STOCKS_H", "STH_Sequence", 30);
+    db().execute(QStringLiteral("DELETE FROM SEQUENCER WHERE SEQ_Seq_Field = 'CAL_Sequence'"));
+    db().execute(QStringLiteral("INSERT INTO CALLS (CAL_Sequence) VALUES (9)"));
+    const struct {
+        const char* name;
+        std::vector<QString> columns;
+        bool commit;
+        std::vector<long> keys;
+    } cases[] = {
+        {"rolled back", {QStringLiteral("STH_Sequence"), QStringLiteral("VCH_Sequence"), QStringLiteral("STH_Sequence")}, false, {31, 71, 32}},
+        {"committed, one counter missing", {QStringLiteral("VCH_Sequence"), QStringLiteral("CAL_Sequence"), QStringLiteral("STH_Sequence")}, true, {71, 10, 31}},
+    };
+    for (const auto& c : cases) {
+        {
+            TransactionScope tx(db());
+            EXPECT_EQ(Get_Sequences(db(), c.columns), c.keys) << c.name;
+            EXPECT_EQ(other->scalar(QStringLiteral("SELECT SEQ_Sequence FROM SEQUENCER WHERE SEQ_Seq_Field = 'VCH_Sequence'"))
+                          .toLongLong(),
+                      server ? 71 : 70)
+                << c.name;
+            if (c.commit)
+                tx.commit();
+        }
+        EXPECT_EQ(counter("VCH_Sequence").toLongLong(), c.commit ? 71 : 70) << c.name;
+        EXPECT_EQ(counter("STH_Sequence").toLongLong(), c.commit ? 31 : 30) << c.name;
+    }
+    EXPECT_EQ(counter("CAL_Sequence").toLongLong(), 10);
+    // A used-up counter is refused by name, and the transaction's other keys go back with it.
+    setCounter("VOUCHERS", "VCH_Sequence", 2147483647);
+    try {
+        TransactionScope tx(db());
+        Get_Sequences(db(), std::vector<QString>{QStringLiteral("STH_Sequence"), QStringLiteral("VCH_Sequence")});
+        ADD_FAILURE() << "a used-up counter gave a key";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Sequencer Hatası. Bu alan için anahtar aralığı tükendi : VCH_Sequence"));
+    }
+    EXPECT_EQ(counter("STH_Sequence").toLongLong(), 31);
+    if (!server)
+        return; // one writer at a time: nothing to race
+    setCounter("VOUCHERS", "VCH_Sequence", 70);
+    const int rounds = 150;
+    std::vector<long> taken[2];
+    QString failure[2];
+    auto take = [&](int who) {
+        try {
+            std::unique_ptr<Database> own = testDb().openAnother();
+            std::vector<QString> columns{QStringLiteral("VCH_Sequence"), QStringLiteral("STH_Sequence")};
+            if (who == 1)
+                std::swap(columns[0], columns[1]);
+            for (int i = 0; i < rounds; ++i) {
+                TransactionScope tx(*own);
+                for (long key : Get_Sequences(*own, columns))
+                    taken[who].push_back(key);
+                tx.commit();
+            }
+        } catch (const DbError& e) {
+            failure[who] = e.message();
+        }
+    };
+    std::thread second(take, 1);
+    take(0);
+    second.join();
+    EXPECT_TRUE(failure[0].isEmpty() && failure[1].isEmpty()) << failure[0].toStdString() << failure[1].toStdString();
+    std::set<long> vouchers, fiches;
+    for (int who = 0; who < 2; ++who)
+        for (size_t i = 0; i < taken[who].size(); ++i)
+            ((i % 2 == 0) == (who == 0) ? vouchers : fiches).insert(taken[who][i]);
+    EXPECT_EQ(vouchers.size(), size_t(2 * rounds));
+    EXPECT_EQ(fiches.size(), size_t(2 * rounds));
+    EXPECT_EQ(counter("VCH_Sequence").toLongLong(), 70 + 2 * rounds);
+    EXPECT_EQ(counter("STH_Sequence").toLongLong(), 31 + 2 * rounds);
 }
 
 // Eight programs take keys from one counter at once while a ninth rebuilds the counters in a
