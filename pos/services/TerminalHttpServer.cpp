@@ -116,8 +116,8 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& 
 
 // A page in parts, each kept by its share until the reply is gone (the order page's tiles are
 // shared by every reply). Few parts go out from where they are; many (the plain order page has
-// two for each item) are read into the library's block in turn, since the library copies a
-// list of parts into the connection's memory, which holds only the head's bytes.
+// two for each item) are read into the library's block, since the library copies a list of
+// parts into the connection's memory, which holds only the head's bytes.
 MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, bool gzip, bool varies,
                        const QByteArray& setCookie)
 {
@@ -161,7 +161,12 @@ MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, 
             k->position += given;
             return given > 0 ? ssize_t(given) : MHD_CONTENT_READER_END_OF_STREAM;
         };
-        response = MHD_create_response_from_callback(total, 64 * 1024, read, kept, release);
+        // Each block costs the library a turn of its loop and a send: the order page took six
+        // of 64 KB. One block of the whole page made a lone client wait for all of it to be
+        // copied before its first byte; 128 KB blocks (three) served both best.
+        constexpr uint64_t Largest_Block = 128 * 1024;
+        response = MHD_create_response_from_callback(total, size_t(std::clamp<uint64_t>(total, 4096, Largest_Block)), read,
+                                                     kept, release);
     }
     if (!response) {
         delete kept;
