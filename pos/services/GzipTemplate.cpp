@@ -111,7 +111,8 @@ bool Read_Hole(const QByteArray& bytes, qint64 start, qint64 end, int width, std
     return !in.failed() && in.position() == end && produced == width;
 }
 
-void Put_Literal(QByteArray& bytes, int bit, unsigned char value)
+// Writes the fixed code of the literal `value` (below 144: 8 bits, from 0x30) at `bit`.
+void Put_Literal(char* bytes, qsizetype bit, unsigned char value)
 {
     const int code = 0x30 + value;
     for (int k = 0; k < 8; ++k, ++bit) {
@@ -388,20 +389,32 @@ QByteArrayList GzipTemplate::Reply(const QByteArray& head, const QByteArrayList&
     Append_Le32(last, whole);
     Append_Le32(last, quint32(quint64(head.size() + m_size + tail.size()) & 0xFFFFFFFFu));
 
-    QByteArrayList parts;
-    parts.reserve(2 * m_shared.size() + 1);
-    parts.append(std::move(first));
+    // One buffer: the compressed middle is a small part of the page, and copying it costs less
+    // than a part of its own for each of the thousands of holes.
+    qsizetype total = first.size() + last.size();
+    for (const QByteArray& s : std::as_const(m_shared))
+        total += s.size();
+    for (const Patch& p : m_patches)
+        total += p.bytes.size();
+    QByteArray reply(total, Qt::Uninitialized);
+    char* at = reply.data();
+    const auto put = [&at](const QByteArray& b) {
+        std::memcpy(at, b.constData(), size_t(b.size()));
+        at += b.size();
+    };
+    put(first);
     for (qsizetype i = 0; i < m_shared.size(); ++i) {
-        if (!m_shared.at(i).isEmpty())
-            parts.append(m_shared.at(i));
+        put(m_shared.at(i));
         if (size_t(i) < m_patches.size()) {
             const Patch& p = m_patches[size_t(i)];
-            QByteArray patched = p.bytes;
+            char* start = at;
+            put(p.bytes);
             for (const Literal& l : p.literals)
-                Put_Literal(patched, l.bit, bytes[size_t(l.slot)]);
-            parts.append(std::move(patched));
+                Put_Literal(start, l.bit, bytes[size_t(l.slot)]);
         }
     }
-    parts.append(std::move(last));
+    put(last);
+    QByteArrayList parts;
+    parts.append(std::move(reply));
     return parts;
 }

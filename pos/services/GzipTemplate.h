@@ -11,10 +11,9 @@ struct z_stream_s;
 // A gzip reply whose long middle is compressed once. The middle is chunks with a hole between
 // each two; every hole is of one of a few kinds, each kind of a fixed width, and in one reply
 // all holes of a kind hold the same bytes (the order page's tiles around the user and table
-// keys). The head and the tail are compressed for each reply; the middle's compressed bytes are
-// shared by every reply and only the few bits that spell a hole's bytes are written anew.
-// One thread at a time. The parts a reply is given in hold their own share of the buffers and
-// stay valid after this object is gone.
+// keys). The head and the tail are compressed for each reply; the middle is compressed once and
+// a reply copies its compressed bytes, writing anew only the few bits that spell a hole's bytes.
+// One thread at a time. A reply holds its own bytes and stays valid after this object is gone.
 class GzipTemplate
 {
 public:
@@ -28,7 +27,7 @@ public:
     GzipTemplate& operator=(const GzipTemplate&) = delete;
 
     // The gzip stream (one member) of head + the middle with `holes[kind]` in its holes + tail,
-    // in parts to be sent one after another. Empty when a hole's bytes have another width or a
+    // in one part. Empty when a hole's bytes have another width or a
     // byte of 144 or more (those take a code of another length), or zlib fails.
     QByteArrayList Reply(const QByteArray& head, const QByteArrayList& holes, const QByteArray& tail);
 
