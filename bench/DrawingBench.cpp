@@ -475,16 +475,7 @@ int main(int argc, char** argv)
     const Isa chosen = PixelKernels::Best();
     std::printf("kernels in use: %s (chosen by a trial of %.2f ms)\n", builds[static_cast<int>(chosen)].second,
                 trial * 1e3);
-    // The two-by-two sampler's build per width of its rows, each width's trial timed (the
-    // narrowest class's is the one above).
     const std::pair<int, int> sizes[] = {{1600, 1200}, {640, 480}, {400, 300}};
-    Isa chosenFor[3];
-    for (int s = 0; s < 3; ++s) {
-        const int w = sizes[s].first;
-        const double t = bench::Time_Once([&] { chosenFor[s] = PixelKernels::Best_For_Width(w); });
-        std::printf("two-by-two sampler to %d x %d: %s (width class %d, trial %.2f ms)\n", w, sizes[s].second,
-                    builds[static_cast<int>(chosenFor[s])].second, PixelKernels::Width_Class(w), t * 1e3);
-    }
     struct Photo {
         const char* name;
         c32bppDIB dib;
@@ -495,6 +486,30 @@ int main(int argc, char** argv)
         photos[k].name = photoNames[k];
         FillPhoto(photos[k].dib, kW, kH, k == 1, k == 2);
         photos[k].image = ToImage(photos[k].dib);
+    }
+    // The two-by-two sampler's build per width of its rows: each width's strip trial timed (the
+    // narrowest class's is the one above), then the photo scaled to the size until the
+    // pictures' own times have settled the class, as a program's first pictures settle it.
+    Isa chosenFor[3];
+    for (int s = 0; s < 3; ++s) {
+        const int w = sizes[s].first, h = sizes[s].second;
+        Isa strip = Isa::Base;
+        const double t = bench::Time_Once([&] { strip = PixelKernels::Best_For_Width(w); });
+        int pictures = 0;
+        {
+            Targets target(w, h, false);
+            for (; pictures < 30 && !PixelKernels::Width_Settled(w); ++pictures) {
+                WorkImage none, in;
+                std::int32_t outW = w, outH = h;
+                float light = 0;
+                photos[0].dib.StretchPixels(none, in, &target.own, 0, 0, kW, kH, 0, 0, outW, outH, light,
+                                            c32bppDIB::Sampler::Linear);
+            }
+        }
+        chosenFor[s] = PixelKernels::Best_For_Width(w);
+        std::printf("two-by-two sampler to %d x %d: %s (width class %d; strip trial %.2f ms: %s; then %d pictures)\n", w,
+                    h, builds[static_cast<int>(chosenFor[s])].second, PixelKernels::Width_Class(w), t * 1e3,
+                    builds[static_cast<int>(strip)].second, pictures);
     }
     const std::pair<const char*, c32bppDIB*> scaled[] = {
         {"shapes", &source[0]}, {photos[0].name, &photos[0].dib}, {photos[1].name, &photos[1].dib},

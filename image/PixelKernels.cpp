@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -210,21 +211,20 @@ private:
     std::vector<std::uint8_t> m_out;
 };
 
-// The fastest build for rows of `columns`: each runs the trial in turn, seven times; the least
-// of a build's times is what it takes when nothing else runs between.
-Isa Fastest(std::int64_t columns)
+// The strip's least time of each build for rows of `columns`: each runs the trial in turn,
+// seven times; the least of a build's times is what it takes when nothing else runs between.
+void Strip_Times(std::int64_t columns, Isa widest, double* least)
 {
-    const Isa widest = Widest();
-    if (widest == Isa::Base)
-        return Isa::Base;
+    for (int b = 0; b < 3; ++b)
+        least[b] = 1e300;
+    if (widest == Isa::Base) {
+        least[0] = 0;
+        return;
+    }
     Trial trial(columns);
-    double least[3];
-    for (double& t : least)
-        t = 1e300;
     for (int round = 0; round < 7; ++round)
         for (int b = 0; b <= static_cast<int>(widest); ++b)
             least[b] = std::min(least[b], trial.run(TableOf(static_cast<Isa>(b))));
-    return Fastest_Of(least, widest);
 }
 
 const Table& TableOf(Isa isa)
@@ -235,8 +235,15 @@ const Table& TableOf(Isa isa)
 std::atomic<const Table*> g_active{nullptr};
 // The table a test chose (Use), or null.
 std::atomic<const Table*> g_forced{nullptr};
-// Per width class: the build chosen, -1 before its trial.
+// Per width class: the build chosen, -1 before its trial; the pictures' trial, under its lock,
+// and whether it has settled (read without the lock on every picture).
 std::atomic<int> g_classBest[kWidthClasses] = {-1, -1, -1, -1, -1};
+std::mutex g_classLock[kWidthClasses];
+Picture_Trial g_pictures[kWidthClasses];
+std::atomic<bool> g_classSettled[kWidthClasses] = {false, false, false, false, false};
+// A picture of fewer output pixels is drawn with the class's current build and not timed: its
+// time is too short to tell the builds apart.
+constexpr std::int64_t kTimedPixels = 16384;
 
 } // namespace
 
@@ -280,11 +287,118 @@ Isa Best_For_Width(std::int64_t columns)
     const int k = Width_Class(columns);
     int best = g_classBest[k].load(std::memory_order_acquire);
     if (best < 0) {
-        // Two threads meeting here both time; either answer is a fastest one.
-        best = static_cast<int>(Fastest(kNarrowestClass << k));
+        // Two threads meeting here both time; either answer is a fastest one, and the first
+        // opens the pictures' trial.
+        const Isa widest = Widest();
+        double least[3];
+        Strip_Times(kNarrowestClass << k, widest, least);
+        best = static_cast<int>(Fastest_Of(least, widest));
+        std::lock_guard lock(g_classLock[k]);
+        const int now = g_classBest[k].load(std::memory_order_acquire);
+        if (now >= 0)
+            return static_cast<Isa>(now);
+        g_pictures[k].Open(least, widest);
+        g_classSettled[k].store(g_pictures[k].Settled(), std::memory_order_release);
         g_classBest[k].store(best, std::memory_order_release);
     }
     return static_cast<Isa>(best);
+}
+
+bool Width_Settled(std::int64_t columns)
+{
+    const int k = Width_Class(columns);
+    Best_For_Width(columns);
+    return g_classSettled[k].load(std::memory_order_acquire);
+}
+
+Sampler_Turn Sampler_For_Picture(std::int64_t columns, std::int64_t pixels)
+{
+    Sampler_Turn turn;
+    turn.widthClass = Width_Class(columns);
+    if (const Table* forced = g_forced.load(std::memory_order_relaxed)) {
+        turn.table = forced;
+        turn.isa = forced == &Avx512Table() && forced != &kBase ? Isa::Avx512
+            : forced == &Avx2Table() && forced != &kBase          ? Isa::Avx2
+                                                                  : Isa::Base;
+        return turn;
+    }
+    turn.isa = Best_For_Width(columns);
+    if (pixels >= kTimedPixels && !g_classSettled[turn.widthClass].load(std::memory_order_acquire)) {
+        std::lock_guard lock(g_classLock[turn.widthClass]);
+        Picture_Trial& trial = g_pictures[turn.widthClass];
+        if (!trial.Settled()) {
+            turn.isa = trial.Next();
+            turn.timed = true;
+        }
+    }
+    turn.table = &TableOf(turn.isa);
+    return turn;
+}
+
+void Sampler_Took(const Sampler_Turn& turn, double seconds, std::int64_t pixels)
+{
+    if (!turn.timed || pixels < 1)
+        return;
+    const int k = turn.widthClass;
+    std::lock_guard lock(g_classLock[k]);
+    Picture_Trial& trial = g_pictures[k];
+    if (trial.Settled())
+        return;
+    trial.Took(turn.isa, seconds / static_cast<double>(pixels));
+    if (trial.Settled()) {
+        g_classBest[k].store(static_cast<int>(trial.Choice()), std::memory_order_release);
+        g_classSettled[k].store(true, std::memory_order_release);
+    }
+}
+
+void Picture_Trial::Open(const double* strip, Isa widest)
+{
+    m_choice = Fastest_Of(strip, widest);
+    const double fastest = strip[static_cast<int>(m_choice)];
+    int candidates = 0;
+    for (int b = 0; b < 3; ++b) {
+        m_candidate[static_cast<std::size_t>(b)] = b <= static_cast<int>(widest) && strip[b] <= fastest * 1.5;
+        candidates += m_candidate[static_cast<std::size_t>(b)] ? 1 : 0;
+        m_runs[static_cast<std::size_t>(b)] = 0;
+        m_least[static_cast<std::size_t>(b)] = 1e300;
+    }
+    m_turn = 0;
+    m_settled = candidates < 2;
+}
+
+Isa Picture_Trial::Next()
+{
+    if (m_settled)
+        return m_choice;
+    // The candidate with the fewest pictures, from the one after the last turn.
+    int pick = -1;
+    for (int i = 0; i < 3; ++i) {
+        const int b = (m_turn + i) % 3;
+        if (m_candidate[static_cast<std::size_t>(b)]
+            && (pick < 0 || m_runs[static_cast<std::size_t>(b)] < m_runs[static_cast<std::size_t>(pick)]))
+            pick = b;
+    }
+    m_turn = (pick + 1) % 3;
+    return static_cast<Isa>(pick);
+}
+
+void Picture_Trial::Took(Isa build, double secondsPerPixel)
+{
+    const auto b = static_cast<std::size_t>(build);
+    if (m_settled || !m_candidate[b])
+        return;
+    m_least[b] = std::min(m_least[b], secondsPerPixel);
+    ++m_runs[b];
+    for (std::size_t i = 0; i < 3; ++i)
+        if (m_candidate[i] && m_runs[i] < kTurns)
+            return;
+    int fastest = -1;
+    for (int i = 0; i < 3; ++i)
+        if (m_candidate[static_cast<std::size_t>(i)]
+            && (fastest < 0 || m_least[static_cast<std::size_t>(i)] < m_least[static_cast<std::size_t>(fastest)]))
+            fastest = i;
+    m_choice = static_cast<Isa>(fastest);
+    m_settled = true;
 }
 
 Isa Fastest_Of(const double* least, Isa widest)

@@ -2,6 +2,7 @@
 
 #include "PixelStages.h"
 
+#include <array>
 #include <cstdint>
 
 // The drawing engine's inner loops, built for the base instruction set of the target (SSE2 on
@@ -78,6 +79,49 @@ Isa Best();
 // widest of the width's class (Width_Class) timed with each build on the first call for the
 // class, kept for the run. Thread-safe.
 Isa Best_For_Width(std::int64_t columns);
+// Whether the pictures of the width's class have settled its build (Picture_Trial).
+bool Width_Settled(std::int64_t columns);
+
+// The sampler's build for one picture of `pixels` output pixels in rows of `columns`: its
+// table, and whether the picture's time is to be told (Sampler_Took), which it is while the
+// width's class is still choosing by whole pictures. A test's build (Use) is never timed.
+struct Sampler_Turn {
+    const Table* table = nullptr;
+    Isa isa = Isa::Base;
+    int widthClass = 0;
+    bool timed = false;
+};
+Sampler_Turn Sampler_For_Picture(std::int64_t columns, std::int64_t pixels);
+void Sampler_Took(const Sampler_Turn& turn, double seconds, std::int64_t pixels);
+
+// The choice of one class of row widths by whole pictures. The strip's trial is short and
+// cache-warm: on long rows of tall pictures it misjudged the builds (AVX-512 ahead of AVX2 on
+// the strip, a quarter behind on pictures of 1600 x 1200). So the builds it found within half
+// again of its fastest time take turns on the class's pictures themselves, each picture's time per
+// pixel kept; once each has drawn kTurns of them, the least time per pixel wins (of equal times
+// the narrower build). Until then, and when no other build is close, the strip's choice holds.
+// Not thread-safe: PixelKernels holds one per class under a lock.
+class Picture_Trial
+{
+public:
+    static constexpr int kTurns = 3;
+    // `strip`: the strip's least times per build up to `widest`.
+    void Open(const double* strip, Isa widest);
+    bool Settled() const { return m_settled; }
+    Isa Choice() const { return m_choice; }
+    // The build for the next picture: the choice once settled, else the candidates in turn.
+    Isa Next();
+    void Took(Isa build, double secondsPerPixel);
+
+private:
+    std::array<bool, 3> m_candidate{};
+    std::array<int, 3> m_runs{};
+    std::array<double, 3> m_least{};
+    int m_turn = 0;
+    Isa m_choice = Isa::Base;
+    bool m_settled = true;
+};
+
 // The classes of row widths timed apart: up to 256 columns, 512, 1024, 2048, and wider (timed
 // at 4096).
 inline constexpr int kWidthClasses = 5;

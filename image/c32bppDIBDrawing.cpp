@@ -10,6 +10,7 @@
 #include "PixelStages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -374,7 +375,10 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
             weights[i] = (kWeightOne - x1) | x1 << 16;
         }
         const PixelKernels::AcrossColumns table{at.data(), weights.data()};
-        const PixelKernels::Table& kernels = PixelKernels::Sampler(outW);
+        // While the width's class is choosing its build, the picture's own time tells.
+        const PixelKernels::Sampler_Turn turn = PixelKernels::Sampler_For_Picture(outW, outW * outH);
+        const PixelKernels::Table& kernels = *turn.table;
+        const auto started = turn.timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         // A single column is read from a copy with a clear pixel beside it.
         std::uint8_t lone[8] = {};
         auto sourceRow = [&](std::int64_t row) -> const std::uint8_t* {
@@ -418,6 +422,9 @@ bool c32bppDIB::StretchPixels(WorkImage& out, WorkImage& in, c32bppDIB* target, 
                 kernels.downRow(row0, row1, outW, y1, o);
             }
         }
+        if (turn.timed)
+            PixelKernels::Sampler_Took(
+                turn, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), outW * outH);
     }
 
     destWidth = static_cast<std::int32_t>(outW);

@@ -994,6 +994,78 @@ TEST(DrawingEngine, TheFastestBuildOfTheTrialsTimesIsChosen)
         EXPECT_EQ(PixelKernels::Fastest_Of(c.least, c.widest), c.chosen) << c.name;
 }
 
+// The choice by whole pictures: the builds the strip found within half again of its fastest
+// take turns, each draws its pictures, and the least time per pixel decides once each has drawn
+// its share; a build the strip found far slower, or one above the widest, never draws; with one
+// candidate the strip's choice holds at once; times told after the choice change nothing.
+TEST(DrawingEngine, ThePicturesTimesChooseAmongTheBuildsTheStripFoundClose)
+{
+    using PixelKernels::Isa;
+    using PixelKernels::Picture_Trial;
+    const struct {
+        const char* name;
+        double strip[3];
+        Isa widest;
+        double perPixel[3]; // each build's time per pixel on the pictures
+        Isa chosen;
+        int pictures;       // drawn before the choice
+    } cases[] = {
+        {"the pictures reverse the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 0.7, 1.0}, Isa::Avx2, 6},
+        {"the pictures confirm the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.1, 1.0}, Isa::Avx512, 6},
+        {"equal on the pictures: the narrower", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.0, 1.0}, Isa::Avx2, 6},
+        {"three close builds", {1.2, 1.1, 1.0}, Isa::Avx512, {0.5, 0.9, 1.0}, Isa::Base, 9},
+        {"no other build close", {4.0, 3.1, 2.0}, Isa::Avx512, {0.1, 0.1, 1.0}, Isa::Avx512, 0},
+        {"no AVX-512 here", {4.0, 2.0, 0.1}, Isa::Avx2, {1.0, 1.0, 0.1}, Isa::Avx2, 0},
+    };
+    for (const auto& c : cases) {
+        Picture_Trial trial;
+        trial.Open(c.strip, c.widest);
+        int pictures = 0;
+        int drawn[3] = {};
+        for (; !trial.Settled() && pictures < 50; ++pictures) {
+            const Isa build = trial.Next();
+            ASSERT_LE(build, c.widest) << c.name;
+            ++drawn[static_cast<int>(build)];
+            // The first picture of each build is slow (its memory is new), the later ones not.
+            const double slower = drawn[static_cast<int>(build)] == 1 ? 5 : 1;
+            trial.Took(build, c.perPixel[static_cast<int>(build)] * slower);
+        }
+        EXPECT_TRUE(trial.Settled()) << c.name;
+        EXPECT_EQ(trial.Choice(), c.chosen) << c.name;
+        EXPECT_EQ(pictures, c.pictures) << c.name;
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE(drawn[b] == 0 || drawn[b] == Picture_Trial::kTurns) << c.name << " build " << b;
+        EXPECT_EQ(trial.Next(), c.chosen) << c.name;
+        trial.Took(Isa::Base, 0.0);
+        EXPECT_EQ(trial.Choice(), c.chosen) << c.name;
+    }
+}
+
+// In the drawing, a class of widths still choosing times its pictures (a test's build never),
+// and a picture too small to time takes the class's current build.
+TEST(DrawingEngine, ThePicturesOfAChoosingClassAreTimed)
+{
+    PixelKernels::Use_Chosen();
+    const std::int64_t columns = 5000; // the widest class
+    const PixelKernels::Sampler_Turn small = PixelKernels::Sampler_For_Picture(columns, 10);
+    EXPECT_FALSE(small.timed);
+    EXPECT_EQ(small.isa, PixelKernels::Best_For_Width(columns));
+    for (int i = 0; i < 20 && !PixelKernels::Width_Settled(columns); ++i) {
+        const PixelKernels::Sampler_Turn turn = PixelKernels::Sampler_For_Picture(columns, columns * 100);
+        EXPECT_TRUE(turn.timed);
+        PixelKernels::Sampler_Took(turn, 1.0, columns * 100);
+    }
+    EXPECT_TRUE(PixelKernels::Width_Settled(columns));
+    const PixelKernels::Sampler_Turn after = PixelKernels::Sampler_For_Picture(columns, columns * 100);
+    EXPECT_FALSE(after.timed);
+    EXPECT_EQ(after.isa, PixelKernels::Best_For_Width(columns));
+    for (PixelKernels::Isa isa : IsasHere()) {
+        ASSERT_TRUE(PixelKernels::Use(isa));
+        EXPECT_FALSE(PixelKernels::Sampler_For_Picture(1600, 1600 * 1200).timed);
+    }
+    PixelKernels::Use_Chosen();
+}
+
 // Scaling with the two-by-two sampler gives, in every build of the kernels, the bytes of the
 // plain reference of its whole-number definition to the bit: on flat patches, on noise, on clear
 // ground with scattered pixels that are not (which groups of clear columns skip), on photo-like
