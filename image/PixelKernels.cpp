@@ -397,7 +397,11 @@ void Picture_Trial::Took(Isa build, double secondsPerPixel)
         if (m_candidate[static_cast<std::size_t>(i)]
             && (fastest < 0 || m_least[static_cast<std::size_t>(i)] < m_least[static_cast<std::size_t>(fastest)]))
             fastest = i;
-    m_choice = static_cast<Isa>(fastest);
+    // Only a clear lead moves the choice off the strip's: a few pictures on a busy machine can
+    // put two builds of nearly equal speed either way round.
+    const auto strip = static_cast<std::size_t>(m_choice);
+    if (m_least[static_cast<std::size_t>(fastest)] < m_least[strip] * kLead)
+        m_choice = static_cast<Isa>(fastest);
     m_settled = true;
 }
 

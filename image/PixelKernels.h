@@ -98,13 +98,15 @@ void Sampler_Took(const Sampler_Turn& turn, double seconds, std::int64_t pixels)
 // cache-warm: on long rows of tall pictures it misjudged the builds (AVX-512 ahead of AVX2 on
 // the strip, a quarter behind on pictures of 1600 x 1200). So the builds it found within half
 // again of its fastest time take turns on the class's pictures themselves, each picture's time per
-// pixel kept; once each has drawn kTurns of them, the least time per pixel wins (of equal times
-// the narrower build). Until then, and when no other build is close, the strip's choice holds.
+// pixel kept; once each has drawn kTurns of them, the least time per pixel wins if it is below
+// kLead times the strip choice's. Until then, and when no other build is close, the strip's
+// choice holds.
 // Not thread-safe: PixelKernels holds one per class under a lock.
 class Picture_Trial
 {
 public:
-    static constexpr int kTurns = 3;
+    static constexpr int kTurns = 5;
+    static constexpr double kLead = 0.95;
     // `strip`: the strip's least times per build up to `widest`.
     void Open(const double* strip, Isa widest);
     bool Settled() const { return m_settled; }

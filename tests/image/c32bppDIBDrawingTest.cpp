@@ -995,9 +995,10 @@ TEST(DrawingEngine, TheFastestBuildOfTheTrialsTimesIsChosen)
 }
 
 // The choice by whole pictures: the builds the strip found within half again of its fastest
-// take turns, each draws its pictures, and the least time per pixel decides once each has drawn
-// its share; a build the strip found far slower, or one above the widest, never draws; with one
-// candidate the strip's choice holds at once; times told after the choice change nothing.
+// take turns, each draws its pictures, and once each has drawn its share the least time per pixel
+// decides if it leads the strip's choice clearly; a build the strip found far slower, or one
+// above the widest, never draws; with one candidate the strip's choice holds at once; times told
+// after the choice change nothing.
 TEST(DrawingEngine, ThePicturesTimesChooseAmongTheBuildsTheStripFoundClose)
 {
     using PixelKernels::Isa;
@@ -1010,10 +1011,12 @@ TEST(DrawingEngine, ThePicturesTimesChooseAmongTheBuildsTheStripFoundClose)
         Isa chosen;
         int pictures;       // drawn before the choice
     } cases[] = {
-        {"the pictures reverse the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 0.7, 1.0}, Isa::Avx2, 6},
-        {"the pictures confirm the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.1, 1.0}, Isa::Avx512, 6},
-        {"equal on the pictures: the narrower", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.0, 1.0}, Isa::Avx2, 6},
-        {"three close builds", {1.2, 1.1, 1.0}, Isa::Avx512, {0.5, 0.9, 1.0}, Isa::Base, 9},
+        {"the pictures reverse the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 0.7, 1.0}, Isa::Avx2, 10},
+        {"the pictures confirm the strip", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.1, 1.0}, Isa::Avx512, 10},
+        {"equal on the pictures: the strip's", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 1.0, 1.0}, Isa::Avx512, 10},
+        {"a little ahead on the pictures: the strip's", {4.0, 2.3, 2.0}, Isa::Avx512, {9.0, 0.97, 1.0}, Isa::Avx512, 10},
+        {"the strip's choice behind the other", {4.0, 2.0, 2.3}, Isa::Avx512, {9.0, 1.0, 0.8}, Isa::Avx512, 10},
+        {"three close builds", {1.2, 1.1, 1.0}, Isa::Avx512, {0.5, 0.9, 1.0}, Isa::Base, 15},
         {"no other build close", {4.0, 3.1, 2.0}, Isa::Avx512, {0.1, 0.1, 1.0}, Isa::Avx512, 0},
         {"no AVX-512 here", {4.0, 2.0, 0.1}, Isa::Avx2, {1.0, 1.0, 0.1}, Isa::Avx2, 0},
     };
