@@ -317,9 +317,10 @@ Sampler_Turn Sampler_For_Picture(std::int64_t columns, std::int64_t pixels)
     turn.widthClass = Width_Class(columns);
     if (const Table* forced = g_forced.load(std::memory_order_relaxed)) {
         turn.table = forced;
-        turn.isa = forced == &Avx512Table() && forced != &kBase ? Isa::Avx512
-            : forced == &Avx2Table() && forced != &kBase          ? Isa::Avx2
-                                                                  : Isa::Base;
+        // The narrowest build of that table: where no wider one is built, theirs is the base's.
+        for (Isa isa : {Isa::Avx512, Isa::Avx2, Isa::Base})
+            if (&TableOf(isa) == forced)
+                turn.isa = isa;
         return turn;
     }
     turn.isa = Best_For_Width(columns);

@@ -1064,7 +1064,10 @@ TEST(DrawingEngine, ThePicturesOfAChoosingClassAreTimed)
     EXPECT_EQ(after.isa, PixelKernels::Best_For_Width(columns));
     for (PixelKernels::Isa isa : IsasHere()) {
         ASSERT_TRUE(PixelKernels::Use(isa));
-        EXPECT_FALSE(PixelKernels::Sampler_For_Picture(1600, 1600 * 1200).timed);
+        const PixelKernels::Sampler_Turn forced = PixelKernels::Sampler_For_Picture(1600, 1600 * 1200);
+        EXPECT_FALSE(forced.timed);
+        EXPECT_EQ(forced.isa, isa);
+        EXPECT_EQ(forced.table, &PixelKernels::Sampler(1600));
     }
     PixelKernels::Use_Chosen();
 }
