@@ -532,10 +532,12 @@ TEST_P(HandheldExecutionTest, AnExecutionWhoseCommitNeverLandedKeepsTheBasketFor
         const QString before = stored();
         const int backend = station->db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
         // The last step before the commit: the server ends the session (and takes no new one).
+        // The session ends before the proxy goes down: a backend that saw its client go first
+        // could be gone before it was told to end, which the server answers with false.
         beforeCommit = [&] {
+            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {backend}).toBool());
             if (downAtCheck)
                 proxy.down();
-            EXPECT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?, 60000)"), {backend}).toBool());
         };
         const QString reply = execute();
         beforeCommit = nullptr;
