@@ -16,20 +16,19 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset debug
 cmake --build --preset debug --target programs_and_tests
-# The benchmark programs compile while the tests run, at the lowest priority: the tests leave a
-# quarter of the processors idle while they wait on each other's processes and the database
-# server, and the compiles take that time instead of adding theirs before the tests. A
-# benchmark that no longer compiles still fails the command.
+# The benchmark programs compile while the tests run, at the lowest priority: the tests leave
+# processors idle while they wait on each other's processes and the database server, and the
+# compiles take that time instead of adding theirs before the tests. A benchmark that no longer
+# compiles still fails the command.
 bench_log=build/debug/benchmarks-build.log
 nice -n 19 cmake --build --preset debug --target benchmarks >"$bench_log" 2>&1 &
 bench_build=$!
-# More test processes than cores: many of them spend their time waiting, for the programs they
-# start, the database server or a peer's answer. On a virtual machine with 2 cores, 6 at once
-# took 8 min 13 s where 2 took 11 min 49 s, with the same processor time; with 8 cores, 12 took
-# 3 min 0 s where 8 took 3 min 44 s. The tests that start other programs declare how many they
-# keep busy (PROCESSORS), so that these are not overcommitted further.
+# One test process a core: the tests that start other programs declare how many they keep busy
+# (PROCESSORS), which keeps a small machine from being overcommitted only while CTest's slots are
+# the cores. Four more at once were faster (2 cores: 8 min 13 s against 11 min 49 s) but let a
+# started program's connection time out on 2 cores.
 tests=0
-ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(($(nproc) + 4))" || tests=$?
+ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(nproc)" || tests=$?
 benchmarks=0
 wait "$bench_build" || benchmarks=$?
 if [ "$benchmarks" -ne 0 ]; then
