@@ -124,28 +124,45 @@ protected:
     }
 
     // Starts `program` as "Tavlo HS" on a free `port` and waits up to a minute for it to listen;
-    // `probe` is left connected to it.
+    // `probe` is left connected to it. A port seen free can be taken (by another program's
+    // connection, say) before the server binds it; the server logs that, and another port is tried.
     void startServer(bool patient, QTcpSocket& probe)
     {
-        port = freePort();
-        ASSERT_NE(port, 0);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setProcessEnvironment(programEnvironment(port, patient));
-        program.start(QStringLiteral(TAVLO_PROGRAM), {QStringLiteral("HS")});
-        ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
-        // Waits up to a minute for the program's start-up to open the port.
-        const bool listening = QTest::qWaitFor(
-            [&] {
-                if (program.state() != QProcess::Running)
-                    return true;
-                probe.abort();
-                probe.connectToHost(QHostAddress::LocalHost, port);
-                return probe.waitForConnected(1000);
-            },
-            60000);
-        ASSERT_TRUE(listening && program.state() == QProcess::Running)
-            << "the handheld server did not listen on port " << port << " within a minute\n"
-            << program.readAll().toStdString() << programLogs().toStdString();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(60000);
+            }
+            port = freePort();
+            ASSERT_NE(port, 0);
+            program.setProcessChannelMode(QProcess::MergedChannels);
+            program.setProcessEnvironment(programEnvironment(port, patient));
+            program.start(QStringLiteral(TAVLO_PROGRAM), {QStringLiteral("HS")});
+            ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
+            const QString portTaken = QStringLiteral("%1 numaralı kapı dinlenemedi").arg(port);
+            bool taken = false;
+            // Waits up to a minute for the program's start-up to open the port.
+            const bool listening = QTest::qWaitFor(
+                [&] {
+                    if (program.state() != QProcess::Running)
+                        return true;
+                    probe.abort();
+                    probe.connectToHost(QHostAddress::LocalHost, port);
+                    if (probe.waitForConnected(1000))
+                        return true;
+                    taken = programLogs().contains(portTaken);
+                    return taken;
+                },
+                60000);
+            if (taken)
+                continue;
+            ASSERT_TRUE(listening && program.state() == QProcess::Running)
+                << "the handheld server did not listen on port " << port << " within a minute\n"
+                << program.readAll().toStdString() << programLogs().toStdString();
+            return;
+        }
+        FAIL() << "three free ports were taken before the handheld server could listen\n"
+               << programLogs().toStdString();
     }
 
     QTemporaryDir home;
