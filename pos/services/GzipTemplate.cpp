@@ -381,9 +381,25 @@ QByteArrayList GzipTemplate::Reply(const QByteArray& head, const QByteArrayList&
     // Header: deflate, no name, no time, from a Unix system.
     QByteArray first("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     QByteArray last;
-    if (!Deflate_End(head, false, first) || !Deflate_End(tail, true, last))
+    Kept_Head made;
+    const Kept_Head* kept = nullptr;
+    if (const auto found = m_heads.constFind(head); found != m_heads.cend()) {
+        kept = &found.value();
+    } else {
+        if (!Deflate_End(head, false, made.compressed))
+            return {};
+        made.crc = Crc(head.constData(), head.size());
+        kept = &made;
+        if (head.size() <= Kept_Head_Bytes) {
+            if (m_heads.size() >= Kept_Heads)
+                m_heads.clear();
+            kept = &m_heads.insert(head, std::move(made)).value();
+        }
+    }
+    first.append(kept->compressed);
+    quint32 whole = kept->crc;
+    if (!Deflate_End(tail, true, last))
         return {};
-    quint32 whole = Crc(head.constData(), head.size());
     whole = quint32(crc32_combine(whole, crc, z_off_t(m_size)));
     whole = quint32(crc32_combine(whole, Crc(tail.constData(), tail.size()), z_off_t(tail.size())));
     Append_Le32(last, whole);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
 #include <array>
 #include <memory>
 #include <vector>
@@ -11,8 +12,10 @@ struct z_stream_s;
 // A gzip reply whose long middle is compressed once. The middle is chunks with a hole between
 // each two; every hole is of one of a few kinds, each kind of a fixed width, and in one reply
 // all holes of a kind hold the same bytes (the order page's tiles around the user and table
-// keys). The head and the tail are compressed for each reply; the middle is compressed once and
-// a reply copies its compressed bytes, writing anew only the few bits that spell a hole's bytes.
+// keys). The middle is compressed once and a reply copies its compressed bytes, writing anew
+// only the few bits that spell a hole's bytes. The tail is compressed for each reply; a head is
+// compressed once and kept for the next replies with the same head (a waiter going back and forth
+// between one table's pages), a few at a time.
 // One thread at a time. A reply holds its own bytes and stays valid after this object is gone.
 class GzipTemplate
 {
@@ -62,4 +65,11 @@ private:
     qsizetype m_compressed = 0;
     std::unique_ptr<z_stream_s> m_ends; // kept between replies: its reset is cheaper than a new one
     bool m_endsReady = false;
+    struct Kept_Head {
+        QByteArray compressed; // raw deflate, byte-aligned and open
+        quint32 crc = 0;
+    };
+    static constexpr qsizetype Kept_Heads = 64;
+    static constexpr qsizetype Kept_Head_Bytes = 16 * 1024; // a longer head is compressed each time
+    QHash<QByteArray, Kept_Head> m_heads;
 };

@@ -2,6 +2,7 @@
 #include "Gunzip.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -83,6 +84,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"NoHeadNorTail", 40, {}, {}},
                       FillCase{"LongEnds", 300, QByteArray(70000, 'h'), QByteArray(40000, 't')}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+// Heads come back (a waiter's pages of one table) and more of them than are kept at once: each
+// reply decodes to its own head, and a head seen before gives the bytes it gave then.
+TEST(GzipTemplate, HeadsSeenBeforeGiveTheSameReply)
+{
+    const Middle m = Tiles(30);
+    const std::unique_ptr<GzipTemplate> t = GzipTemplate::Make(m.chunks, m.kinds, {3, 7});
+    ASSERT_TRUE(t);
+    const QByteArrayList holes{"001", "000.002"};
+    std::map<int, QByteArray> first;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int h = 0; h < 150; ++h) {
+            // Heads of one length that differ in a few bytes, each with a tail of its own.
+            const QByteArray head = "<html><title>" + QByteArray::number(1000 + h) + "</title>" + QByteArray(500, 'x');
+            const QByteArray tail = "</html>" + QByteArray::number(h);
+            const QByteArray reply = Joined(t->Reply(head, holes, tail));
+            QByteArray got;
+            ASSERT_TRUE(Gunzip(reply, &got)) << pass << " " << h;
+            EXPECT_EQ(got, head + Filled(m, holes) + tail) << pass << " " << h;
+            if (pass == 0)
+                first[h] = reply;
+            else
+                EXPECT_EQ(reply, first[h]) << h;
+        }
+    }
+}
 
 TEST(GzipTemplate, TheSharedPartIsASmallShareOfThePage)
 {
