@@ -238,6 +238,54 @@ TEST_P(FloorModelTest, BusyFloorWithTurkishTextsAndNulls)
     EXPECT_LT(occupied, int(tables.size()) - 10);
 }
 
+// Refresh after refresh the tables follow what changed and keep what did not: texts padded with
+// blanks (a no-break space too) read trimmed, a renamed customer and another waiter show, a bill
+// whose waiter is gone shows none, a closed bill frees its table.
+TEST_P(FloorModelTest, RefreshesFollowTheChanges)
+{
+    customer(901, 0, QStringLiteral("K-1  "), QStringLiteral("Ayşe\u00A0"));
+    employee(801, QStringLiteral("Ali\t"));
+    employee(802, QStringLiteral("Gül"));
+    lounge(QStringLiteral("001"), QStringLiteral("Salon"));
+    table(QStringLiteral("001"), QStringLiteral("001.001"), QStringLiteral("M1"), 40);
+    table(QStringLiteral("001"), QStringLiteral("001.002"), QStringLiteral("M2"), 50);
+    bill({.sequence = 40, .table = QStringLiteral("001.001"), .status = 1, .customer = 901, .waiter = 801});
+    bill({.sequence = 50, .table = QStringLiteral("001.002"), .status = 2, .customer = 901, .waiter = 802});
+    load();
+    const Table_Record& one = lounges[0].Tables[0];
+    const Table_Record& two = lounges[0].Tables[1];
+    struct Step {
+        const char* name;
+        const char* change; // run before the refresh; empty for none
+        QString customerName, waiterOne, waiterTwo;
+        bool oneOpen;
+    };
+    const Step steps[] = {
+        {"first", "", QStringLiteral("Ayşe"), QStringLiteral("Ali"), QStringLiteral("Gül"), true},
+        {"again, nothing changed", "", QStringLiteral("Ayşe"), QStringLiteral("Ali"), QStringLiteral("Gül"), true},
+        {"customer renamed", "UPDATE CUSTOMERS SET CST_Name = 'Ayşe Kaya ' WHERE CST_Sequence = 901",
+         QStringLiteral("Ayşe Kaya"), QStringLiteral("Ali"), QStringLiteral("Gül"), true},
+        {"waiters swapped", "UPDATE ORDERS_H SET ORH_Porter_Employee = 1603 - ORH_Porter_Employee",
+         QStringLiteral("Ayşe Kaya"), QStringLiteral("Gül"), QStringLiteral("Ali"), true},
+        {"waiter gone", "UPDATE ORDERS_H SET ORH_Porter_Employee = NULL WHERE ORH_Sequence = 50",
+         QStringLiteral("Ayşe Kaya"), QStringLiteral("Gül"), QString(), true},
+        {"bill closed", "UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 40",
+         QStringLiteral("Ayşe Kaya"), QString(), QString(), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (*step.change)
+            db().execute(QString::fromUtf8(step.change));
+        Refresh_Table_States(db(), lounges);
+        EXPECT_EQ(two.Customer_Code, QStringLiteral("K-1"));
+        EXPECT_EQ(two.Customer_Name, step.customerName);
+        EXPECT_EQ(two.Waiter_Name, step.waiterTwo);
+        EXPECT_EQ(one.Waiter_Name, step.waiterOne);
+        EXPECT_EQ(one.Active_Order, step.oneOpen ? 40 : -1);
+        EXPECT_EQ(one.Customer_Name, step.oneOpen ? step.customerName : QString());
+    }
+}
+
 TEST_P(FloorModelTest, FreeTableOnlyWhileItNamesTheOrder)
 {
     lounge(QStringLiteral("001"), QStringLiteral("Salon"));
