@@ -137,137 +137,36 @@ QString Table_States_Statement()
                        "WHERE ORDERS_H.ORH_Status < ? ORDER BY +ORDERS_H.ORH_Sequence");
 }
 
-namespace {
-
-// An open bill as its row gave it; its texts lie in one buffer, read as they are stored.
-struct Open_Bill {
-    qsizetype Code = 0, Code_Size = 0;
-    qsizetype Texts[3] = {}; // customer code, customer name, waiter
-    qsizetype Sizes[3] = {};
-    bool Has_Waiter = false;
-    qint32 Active_Order = 0;
-    qint32 Customer_Sequence = 0;
-    qint32 Customer_Record_Type = 0;
-    qint16 Order_Status = 0;
-    Money Grand_Total;
-    Money Total_Collected;
-};
-
-// The blanks Texts::rightTrimmed takes off that are ASCII.
-bool Ascii_Blank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The UTF-8 text without its trailing ASCII blanks. `settled` is false when a character outside
-// ASCII ends what is left: it may be a blank too (a no-break space, say), for the slow way.
-QByteArrayView Trimmed_Ascii(QByteArrayView utf8, bool& settled)
-{
-    qsizetype n = utf8.size();
-    while (n > 0 && Ascii_Blank(utf8[n - 1]))
-        --n;
-    settled = n == 0 || static_cast<unsigned char>(utf8[n - 1]) < 0x80;
-    return utf8.first(n);
-}
-
-// Puts the text without its trailing blanks into `field`, only where it differs: a floor
-// refreshed every few seconds mostly reads again what it holds.
-void Put_Trimmed(QString& field, QByteArrayView utf8)
-{
-    bool settled = false;
-    const QByteArrayView text = Trimmed_Ascii(utf8, settled);
-    if (!settled) {
-        const QString slow = Texts::rightTrimmed(QString::fromUtf8(utf8));
-        if (field != slow)
-            field = slow;
-        return;
-    }
-    if (!QAnyStringView::equal(field, QUtf8StringView(text)))
-        field = QString::fromUtf8(text);
-}
-
-} // namespace
-
 void Refresh_Table_States(Database& db, Lounges& lounges)
 {
-    // The open bills, few against the floor's tables: their rows are kept as the engine gives
-    // them and each table looks its code up once, so that what did not change costs no copy.
-    QByteArray texts;
-    texts.reserve(16 * 1024);
-    std::vector<Open_Bill> bills;
-    bills.reserve(256);
-    const auto keep = [&texts](QByteArrayView text, qsizetype& at, qsizetype& size) {
-        at = texts.size();
-        size = text.size();
-        texts.append(text);
-    };
+    // The open bills by table code: few against the floor's tables, so the rows are kept and
+    // each table looks its code up once.
+    QHash<QString, Table_Record> open; // the bill fields only
+    open.reserve(kLoungeSlots * kTableSlots / 2);
     // Ascending sequence: the highest open order of a table is read last and stays. Every till
     // runs this every few seconds, so the values are read as the engine holds them.
-    db.forEachNativeRow(Table_States_Statement(), {kClosedStatus}, [&](const NativeRow& r) {
+    db.forEachNativeRow(Table_States_Statement(), {kClosedStatus}, [&open](const NativeRow& r) {
         const qint32 active = qint32(r.integer(1));
         if (active <= 0 || r.isNull(2) || r.isNull(3))
             return;
-        Open_Bill b;
-        bool settled = false;
-        const QByteArrayView code = Trimmed_Ascii(r.text(0), settled);
-        if (settled)
-            keep(code, b.Code, b.Code_Size);
-        else // the key as the tables hold their codes
-            keep(Texts::rightTrimmed(r.string(0)).toUtf8(), b.Code, b.Code_Size);
+        Table_Record& b = open[Texts::rightTrimmed(r.string(0))];
         b.Active_Order = active;
         b.Customer_Sequence = qint32(r.integer(3));
         b.Customer_Record_Type = qint32(r.integer(4));
-        keep(r.text(5), b.Texts[0], b.Sizes[0]);
-        keep(r.text(6), b.Texts[1], b.Sizes[1]);
-        b.Has_Waiter = !r.isNull(10);
-        if (b.Has_Waiter)
-            keep(r.text(10), b.Texts[2], b.Sizes[2]);
+        b.Customer_Code = Texts::rightTrimmed(r.string(5));
+        b.Customer_Name = Texts::rightTrimmed(r.string(6));
         b.Order_Status = qint16(r.integer(7));
         b.Grand_Total = r.money(8);
         b.Total_Collected = r.money(9);
-        bills.push_back(b);
+        if (!r.isNull(10)) // a bill without a waiter keeps the one of the table's earlier bill
+            b.Waiter_Name = Texts::rightTrimmed(r.string(10));
     });
-    // By code: the last bill, and the last that names a waiter (a bill without a waiter keeps the
-    // one of the table's earlier bill).
-    struct Found {
-        qsizetype Bill = -1;
-        qsizetype Waiter = -1;
-    };
-    QHash<QByteArrayView, Found> open;
-    open.reserve(qsizetype(bills.size()));
-    const QByteArrayView all(texts);
-    for (size_t i = 0; i < bills.size(); ++i) {
-        Found& f = open[all.sliced(bills[i].Code, bills[i].Code_Size)];
-        f.Bill = qsizetype(i);
-        if (bills[i].Has_Waiter)
-            f.Waiter = qsizetype(i);
-    }
-    QByteArray wide; // a code outside ASCII, as UTF-8
-    char narrow[64];
     for (Lounge_Record& l : lounges) {
         if (l.Code.isEmpty())
             continue;
         for (int i = 0; i <= l.Last_Table_Index; ++i) {
             Table_Record& t = l.Tables[size_t(i)];
-            auto found = open.cend();
-            if (!t.Code.isEmpty()) {
-                QByteArrayView key;
-                if (t.Code.size() <= qsizetype(sizeof narrow)) {
-                    qsizetype n = 0;
-                    for (const QChar c : std::as_const(t.Code)) {
-                        if (c.unicode() >= 0x80)
-                            break;
-                        narrow[n++] = char(c.unicode());
-                    }
-                    if (n == t.Code.size())
-                        key = QByteArrayView(narrow, n);
-                }
-                if (key.isNull()) {
-                    wide = t.Code.toUtf8();
-                    key = wide;
-                }
-                found = open.constFind(key);
-            }
+            const auto found = t.Code.isEmpty() ? open.cend() : open.constFind(t.Code);
             if (found == open.cend()) {
                 t.Active_Order = -1;
                 t.Customer_Sequence = -1;
@@ -280,21 +179,16 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
                 t.Order_Status = 0;
                 continue;
             }
-            const Open_Bill& b = bills[size_t(found->Bill)];
+            const Table_Record& b = *found;
             t.Active_Order = b.Active_Order;
             t.Customer_Sequence = b.Customer_Sequence;
             t.Customer_Record_Type = b.Customer_Record_Type;
-            Put_Trimmed(t.Customer_Code, all.sliced(b.Texts[0], b.Sizes[0]));
-            Put_Trimmed(t.Customer_Name, all.sliced(b.Texts[1], b.Sizes[1]));
+            t.Customer_Code = b.Customer_Code;
+            t.Customer_Name = b.Customer_Name;
             t.Order_Status = b.Order_Status;
             t.Grand_Total = b.Grand_Total;
             t.Total_Collected = b.Total_Collected;
-            if (found->Waiter < 0) {
-                t.Waiter_Name.clear();
-            } else {
-                const Open_Bill& w = bills[size_t(found->Waiter)];
-                Put_Trimmed(t.Waiter_Name, all.sliced(w.Texts[2], w.Sizes[2]));
-            }
+            t.Waiter_Name = b.Waiter_Name;
         }
     }
 }
