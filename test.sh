@@ -23,12 +23,19 @@ cmake --build --preset debug --target programs_and_tests
 bench_log=build/debug/benchmarks-build.log
 nice -n 19 cmake --build --preset debug --target benchmarks >"$bench_log" 2>&1 &
 bench_build=$!
-# One test process a core: the tests that start other programs declare how many they keep busy
-# (PROCESSORS), which keeps a small machine from being overcommitted only while CTest's slots are
-# the cores. Four more at once were faster (2 cores: 8 min 13 s against 11 min 49 s) but let a
-# started program's connection time out on 2 cores.
+# One test process a core: the groups hold CTest "cores", as many as the processes they keep
+# busy (those that start other programs say how many). Four more processes were faster (2 cores:
+# 8 min 13 s against 11 min 49 s) but let a started program's connection time out on 2 cores, so
+# the only ones let beside them are the few groups marked as waiting (on a deadline they test, a
+# peer that does not answer), which hold one of four "waits" instead of a core.
+cores=$(nproc)
+waits=4
+resources=build/debug/test-resources.json
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}], "waits": [{"id": "0", "slots": %d}]}]}\n' \
+    "$cores" "$waits" >"$resources"
 tests=0
-ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t ctest --preset debug -j "$(nproc)" || tests=$?
+ORDOLIN_TEST_CORES=$cores ORDOLIN_TEST_POSTGRES=required pg_virtualenv -t \
+    ctest --preset debug -j "$((cores + waits))" --resource-spec-file "$resources" || tests=$?
 benchmarks=0
 wait "$bench_build" || benchmarks=$?
 if [ "$benchmarks" -ne 0 ]; then

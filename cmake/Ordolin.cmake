@@ -261,12 +261,14 @@ function(ordolin_separate_units)
 endfunction()
 
 # ordolin_register_suites(target [LOCALE_RUNS filter] [ALONE "regex=processes;..."]
-#                         [LONG "regex;..."] [ENV ...]):
+#                         [LONG "regex;..."] [WAITING "regex;..."] [ENV ...]):
 # registers the cases of a GoogleTest program with CTest, grouped by suite and engine, a few
 # cases a process (cmake/SuiteTests.cmake lists them after each build). Cases whose full name
 # matches an ALONE regex run in a group of their own that declares how many processes it starts,
 # so that a small machine is not overcommitted (CTest reserves that many of its slots). A case that
-# matches a LONG regex runs in a group of its own, started before the short ones. LOCALE_RUNS: the cases the gtest filter selects
+# matches a LONG regex runs in a group of its own, started before the short ones. A case that
+# matches a WAITING regex mostly waits on a deadline it tests: it runs in a group of its own that
+# test.sh lets run beside the groups that hold the cores. LOCALE_RUNS: the cases the gtest filter selects
 # ("*" for all) are registered again, to run under LANG=C.UTF-8 (names ending in "@C.UTF-8") and
 # under LC_ALL=C ("@C"): the programs write and read Turkish numbers and dates whatever the
 # machine's locale says.
@@ -274,7 +276,7 @@ set(ORDOLIN_SUITE_CHUNK 8 CACHE STRING "The most test cases that CTest runs in o
 # The file that names the run's filled databases (tests/support/CMakeLists.txt).
 set(ORDOLIN_TEST_TEMPLATES_FILE "${CMAKE_BINARY_DIR}/tests/run-templates.txt")
 function(ordolin_register_suites target)
-    cmake_parse_arguments(T "TEMPLATES" "LOCALE_RUNS" "ALONE;LONG;ENV" ${ARGN})
+    cmake_parse_arguments(T "TEMPLATES" "LOCALE_RUNS" "ALONE;LONG;WAITING;ENV" ${ARGN})
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
     set(args "set(EXE [==[$<TARGET_FILE:${target}>]==])\n")
     string(APPEND args "set(OUT [==[${base}_tests.cmake]==])\n")
@@ -282,6 +284,7 @@ function(ordolin_register_suites target)
     string(APPEND args "set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
     string(APPEND args "set(OWN [==[${T_ALONE}]==])\n")
     string(APPEND args "set(LONG [==[${T_LONG}]==])\n")
+    string(APPEND args "set(WAITING [==[${T_WAITING}]==])\n")
     # The run's filled databases serve the first run of a program; the locale runs make their own.
     set(env0 "${T_ENV}")
     if(T_TEMPLATES)
@@ -311,12 +314,13 @@ function(ordolin_register_suites target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
-# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [PLATFORM platform] [ALONE ...] [LONG ...] SOURCES ...
+# ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [PLATFORM platform] [ALONE ...] [LONG ...]
+# [WAITING ...] SOURCES ...
 # LIBS ...): one GoogleTest program registered with CTest (see ordolin_register_suites). GUI
 # programs get a widget application (the offscreen platform, or PLATFORM: the same with options,
 # such as a screen of a given size).
 function(ordolin_add_test name)
-    cmake_parse_arguments(T "GUI" "LOCALE_RUNS;PLATFORM" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
+    cmake_parse_arguments(T "GUI" "LOCALE_RUNS;PLATFORM" "SOURCES;LIBS;ALONE;LONG;WAITING" ${ARGN})
     if(NOT T_PLATFORM)
         set(T_PLATFORM offscreen)
     endif()
@@ -333,17 +337,18 @@ function(ordolin_add_test name)
     # third of a short test process's time. Free pages stay with the allocator instead of going
     # back to the system to be faulted in again: a page fault is dear on a virtual machine.
     ordolin_register_suites(${name} TEMPLATES LOCALE_RUNS "${T_LOCALE_RUNS}" ALONE ${T_ALONE} LONG ${T_LONG}
+        WAITING ${T_WAITING}
         ENV "QT_QPA_PLATFORM=${T_PLATFORM};ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1")
 endfunction()
 
-# ordolin_add_plain_test(name [ALONE ...] [LONG ...] SOURCES ... LIBS ...): a GoogleTest program of plain
+# ordolin_add_plain_test(name [ALONE ...] [LONG ...] [WAITING ...] SOURCES ... LIBS ...): a GoogleTest program of plain
 # C++ (no Qt application object), registered with CTest, with AddressSanitizer's leak check on.
 function(ordolin_add_plain_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE;LONG" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE;LONG;WAITING" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-    ordolin_register_suites(${name} ALONE ${T_ALONE} LONG ${T_LONG}
+    ordolin_register_suites(${name} ALONE ${T_ALONE} LONG ${T_LONG} WAITING ${T_WAITING}
         ENV "ASAN_OPTIONS=detect_leaks=1:allocator_release_to_os_interval_ms=-1")
 endfunction()
 

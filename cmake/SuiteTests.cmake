@@ -14,6 +14,8 @@
 #              its slots, so two such cases share a large machine and a small one runs them alone)
 #   LONG       a list of regexes: a matching case runs in a group of its own, started before
 #              the others
+#   WAITING    a list of regexes: a matching case mostly waits (on a deadline it tests, a peer
+#              that does not answer) and runs in a group of its own that holds no core
 #   WORKDIR    the working folder of the runs
 #   FIXTURES   the CTest fixtures every group requires (may be unset)
 cmake_minimum_required(VERSION 3.25)
@@ -31,7 +33,27 @@ function(bracket out text)
     set(${out} "[${eq}[${text}]${eq}]" PARENT_SCOPE)
 endfunction()
 
-set(script "")
+# Whether the text matches one of the regexes of the list named.
+function(matches_any out text list)
+    set(${out} FALSE PARENT_SCOPE)
+    foreach(pattern IN LISTS ${list})
+        if(text MATCHES "${pattern}")
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
+# Under a resource file (test.sh writes one) a group holds as many "cores" as it keeps busy and
+# a waiting group one of the few "waits" beside them, so that the waits no longer leave cores idle.
+# The cores are those the run was told of (ORDOLIN_TEST_CORES), or the machine's: a group never
+# asks for more than there are. Without a resource file CTest ignores all this.
+set(script [=[
+set(ordolin_cores "$ENV{ORDOLIN_TEST_CORES}")
+if(NOT ordolin_cores MATCHES "^[1-9][0-9]*$")
+    cmake_host_system_information(RESULT ordolin_cores QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+]=])
 math(EXPR last "${VARIANTS} - 1")
 foreach(v RANGE ${last})
     execute_process(COMMAND "${EXE}" "--gtest_list_tests" "--gtest_filter=${FILTER_${v}}"
@@ -72,15 +94,14 @@ foreach(v RANGE ${last})
                 break()
             endif()
         endforeach()
-        set(long FALSE)
-        foreach(pattern IN LISTS LONG)
-            if(full MATCHES "${pattern}")
-                set(long TRUE)
-            endif()
-        endforeach()
+        matches_any(long "${full}" LONG)
+        set(waiting FALSE)
+        if(NOT processes)
+            matches_any(waiting "${full}" WAITING)
+        endif()
         # A long case runs in a process of its own, so that two long ones run side by side
         # instead of one after the other in one group.
-        if(processes OR long)
+        if(processes OR long OR waiting)
             set(key "${full}")
         endif()
         string(MAKE_C_IDENTIFIER "${key}" id)
@@ -89,6 +110,7 @@ foreach(v RANGE ${last})
             set(chunk_${id} 0)
             list(APPEND keys "${key}")
             set(processes_${id} "${processes}")
+            set(waiting_${id} ${waiting})
         endif()
         if(count_${id} EQUAL CHUNK)
             math(EXPR chunk_${id} "${chunk_${id}} + 1")
@@ -133,17 +155,31 @@ foreach(v RANGE ${last})
             # other programs go first, so that the run does not end waiting for one of them.
             if(processes_${id})
                 string(APPEND script " PROCESSORS ${processes_${id}} COST 1000")
+            elseif(waiting_${id})
+                string(APPEND script " COST 1000 RESOURCE_GROUPS waits:1")
             elseif(long_${id}_${c})
-                string(APPEND script " COST 500")
+                string(APPEND script " COST 500 RESOURCE_GROUPS cores:1")
             elseif(key MATCHES "/Postgres$")
                 # A case on the server takes two to three times one on SQLite.
-                string(APPEND script " COST 100")
+                string(APPEND script " COST 100 RESOURCE_GROUPS cores:1")
+            else()
+                string(APPEND script " RESOURCE_GROUPS cores:1")
             endif()
             string(APPEND script ")\n")
+            # A group that starts other programs asks for the cores they keep busy, at most all.
+            if(processes_${id})
+                set(n ${processes_${id}})
+                string(APPEND script "if(ordolin_cores LESS ${n})\n"
+                    "  set_tests_properties(${bname} PROPERTIES RESOURCE_GROUPS cores:\${ordolin_cores})\n"
+                    "else()\n"
+                    "  set_tests_properties(${bname} PROPERTIES RESOURCE_GROUPS cores:${n})\n"
+                    "endif()\n")
+            endif()
         endforeach()
         unset(count_${id})
         unset(chunk_${id})
         unset(processes_${id})
+        unset(waiting_${id})
         foreach(c IN LISTS chunks_${id})
             unset(cases_${id}_${c})
             unset(long_${id}_${c})
