@@ -30,7 +30,7 @@ bench_build=$!
 # peer that does not answer), which hold one of four "waits" instead of a core.
 cores=$(nproc)
 waits=4
-resources=build/debug/test-resources.json
+resources="$PWD/build/debug/test-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}], "waits": [{"id": "0", "slots": %d}]}]}\n' \
     "$cores" "$waits" >"$resources"
 tests=0
