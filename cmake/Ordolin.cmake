@@ -290,6 +290,10 @@ function(ordolin_register_suites target)
     if(T_TEMPLATES)
         string(APPEND env0 ";ORDOLIN_TEST_TEMPLATES=${ORDOLIN_TEST_TEMPLATES_FILE}")
         string(APPEND args "set(FIXTURES ordolin_templates)\n")
+    else()
+        # Started only after the templates are made, as the others are, so that all the cores
+        # are free then for the groups that need several (see SuiteTests.cmake).
+        string(APPEND args "set(AFTER TestTemplates.Make)\n")
     endif()
     string(APPEND args "set(SUFFIX_0 \"\")\nset(FILTER_0 \"*\")\nset(ENV_0 [==[${env0}]==])\nset(ENVMOD_0 \"\")\n")
     if(T_LOCALE_RUNS)

@@ -18,6 +18,7 @@
 #              that does not answer) and runs in a group of its own that holds no core
 #   WORKDIR    the working folder of the runs
 #   FIXTURES   the CTest fixtures every group requires (may be unset)
+#   AFTER      the tests every group runs after, whatever their outcome (may be unset)
 cmake_minimum_required(VERSION 3.25)
 include("${ARGS}")
 
@@ -151,10 +152,18 @@ foreach(v RANGE ${last})
             if(FIXTURES)
                 string(APPEND script " FIXTURES_REQUIRED ${FIXTURES}")
             endif()
+            if(AFTER)
+                string(APPEND script " DEPENDS ${AFTER}")
+            endif()
             # A fresh build has no timings of earlier runs: the long groups and those that start
-            # other programs go first, so that the run does not end waiting for one of them.
+            # other programs go first, so that the run does not end waiting for one of them. Those
+            # that start most go first of all: CTest starts a group only when all the cores it
+            # asks for are free, which is the case once, when the templates are made (every group
+            # runs after that); later a one-core group always takes a core that frees, and the
+            # large ones would end the run one at a time.
             if(processes_${id})
-                string(APPEND script " PROCESSORS ${processes_${id}} COST 1000")
+                math(EXPR cost "1000 + ${processes_${id}}")
+                string(APPEND script " PROCESSORS ${processes_${id}} COST ${cost}")
             elseif(waiting_${id})
                 string(APPEND script " COST 1000 RESOURCE_GROUPS waits:1")
             elseif(long_${id}_${c})
