@@ -275,6 +275,8 @@ endfunction()
 set(ORDOLIN_SUITE_CHUNK 8 CACHE STRING "The most test cases that CTest runs in one process")
 # The file that names the run's filled databases (tests/support/CMakeLists.txt).
 set(ORDOLIN_TEST_TEMPLATES_FILE "${CMAKE_BINARY_DIR}/tests/run-templates.txt")
+# The test that makes them: every other test runs after it.
+set(ORDOLIN_TEST_FIRST TestTemplates.Make)
 function(ordolin_register_suites target)
     cmake_parse_arguments(T "TEMPLATES" "LOCALE_RUNS" "ALONE;LONG;WAITING;ENV" ${ARGN})
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
@@ -293,7 +295,7 @@ function(ordolin_register_suites target)
     else()
         # Started only after the templates are made, as the others are, so that all the cores
         # are free then for the groups that need several (see SuiteTests.cmake).
-        string(APPEND args "set(AFTER TestTemplates.Make)\n")
+        string(APPEND args "set(AFTER ${ORDOLIN_TEST_FIRST})\n")
     endif()
     string(APPEND args "set(SUFFIX_0 \"\")\nset(FILTER_0 \"*\")\nset(ENV_0 [==[${env0}]==])\nset(ENVMOD_0 \"\")\n")
     if(T_LOCALE_RUNS)
@@ -316,6 +318,12 @@ function(ordolin_register_suites target)
         "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
+# ordolin_ordinary_tests(test ...): tests registered by hand hold one core, as a suite's group
+# does, and run after the filled databases are made (see SuiteTests.cmake).
+function(ordolin_ordinary_tests)
+    set_tests_properties(${ARGN} PROPERTIES RESOURCE_GROUPS cores:1 DEPENDS ${ORDOLIN_TEST_FIRST})
 endfunction()
 
 # ordolin_add_test(name [GUI] [LOCALE_RUNS filter] [PLATFORM platform] [ALONE ...] [LONG ...]

@@ -161,27 +161,28 @@ foreach(v RANGE ${last})
             # asks for are free, which is the case once, when the templates are made (every group
             # runs after that); later a one-core group always takes a core that frees, and the
             # large ones would end the run one at a time.
-            if(processes_${id})
-                math(EXPR cost "1000 + ${processes_${id}}")
-                string(APPEND script " PROCESSORS ${processes_${id}} COST ${cost}")
+            set(held "${processes_${id}}")
+            if(held)
+                math(EXPR cost "1000 + ${held}")
+                string(APPEND script " PROCESSORS ${held} COST ${cost}")
             elseif(waiting_${id})
                 string(APPEND script " COST 1000 RESOURCE_GROUPS waits:1")
             elseif(long_${id}_${c})
-                string(APPEND script " COST 500 RESOURCE_GROUPS cores:1")
+                string(APPEND script " COST 500")
             elseif(key MATCHES "/Postgres$")
                 # A case on the server takes two to three times one on SQLite.
-                string(APPEND script " COST 100 RESOURCE_GROUPS cores:1")
-            else()
+                string(APPEND script " COST 100")
+            endif()
+            if(NOT held AND NOT waiting_${id})
                 string(APPEND script " RESOURCE_GROUPS cores:1")
             endif()
             string(APPEND script ")\n")
             # A group that starts other programs asks for the cores they keep busy, at most all.
-            if(processes_${id})
-                set(n ${processes_${id}})
-                string(APPEND script "if(ordolin_cores LESS ${n})\n"
+            if(held)
+                string(APPEND script "if(ordolin_cores LESS ${held})\n"
                     "  set_tests_properties(${bname} PROPERTIES RESOURCE_GROUPS cores:\${ordolin_cores})\n"
                     "else()\n"
-                    "  set_tests_properties(${bname} PROPERTIES RESOURCE_GROUPS cores:${n})\n"
+                    "  set_tests_properties(${bname} PROPERTIES RESOURCE_GROUPS cores:${held})\n"
                     "endif()\n")
             endif()
         endforeach()
