@@ -186,7 +186,6 @@ struct TerminalHttpServer::Request {
     MHD_Connection* connection = nullptr;
     HttpRequestRoute::Route route;
     QString client;
-    QString local;
     QByteArray cookie;
     QByteArray page;
     QByteArrayList parts; // the page in parts, when it came so
@@ -300,18 +299,13 @@ struct TerminalHttpCallbacks {
             // A file that is not there is "not found", never an empty picture.
             return Queue(connection, MHD_HTTP_NOT_FOUND, {}, "text/plain", false);
         }
-        // A page: built outside the library, from the event loop.
-        request->local = Local_Address(connection);
+        // A page: built outside the library, once its run is over (runLibrary).
         if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, TerminalHttpServer::Cookie_Name))
             request->cookie = QByteArray(cookie);
         request->gzip = TerminalHttpServer::Accepts_Gzip(
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING));
         MHD_suspend_connection(connection);
         self->m_pending.append(request);
-        if (!self->m_buildQueued) {
-            self->m_buildQueued = true;
-            QTimer::singleShot(0, self, [self] { self->buildPendingPages(); });
-        }
         return MHD_YES;
     }
 };
@@ -454,6 +448,29 @@ void TerminalHttpServer::runLibrary()
 {
     if (!m_daemon || m_inRun)
         return;
+    runOnce();
+    // The pages asked for in that run are built and sent in this same turn of the event loop.
+    // Those asked for meanwhile (or while a page is being built) wait for the next turn: one
+    // batch at most holds the loop up.
+    if (!m_pending.isEmpty() && !m_building) {
+        buildPendingPages();
+        if (m_daemon)
+            runOnce();
+    }
+    if (!m_daemon)
+        return;
+    if (!m_pending.isEmpty() && !m_buildQueued) {
+        m_buildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_buildQueued = false;
+            runLibrary();
+        });
+    }
+    armTimer();
+}
+
+void TerminalHttpServer::runOnce()
+{
     m_inRun = true;
     closeOverdueRequests();
     m_peakOpen = int(m_addressOf.size());
@@ -465,7 +482,6 @@ void TerminalHttpServer::runLibrary()
     if (m_daemon && m_peakOpen >= m_limits.connections && int(m_addressOf.size()) < m_limits.connections)
         MHD_run(m_daemon);
     m_inRun = false;
-    armTimer();
 }
 
 void TerminalHttpServer::closeOverdueRequests()
@@ -595,7 +611,6 @@ void TerminalHttpServer::dropListeningForTests()
 
 void TerminalHttpServer::buildPendingPages()
 {
-    m_buildQueued = false;
     m_building = true;
     const QList<Request*> batch = std::exchange(m_pending, {});
     ++m_batch;
@@ -623,15 +638,14 @@ void TerminalHttpServer::buildPendingPages()
         // The login query holds a password: never echoed back.
         const QString& target = r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target;
         if (reply.busy)
-            page = Busy_Page(r->local, port(), target);
+            page = Busy_Page(Local_Address(r->connection), port(), target);
         else if (page.trimmed().isEmpty())
-            page = Problem_Page(r->local, port(), target, reply.problem);
+            page = Problem_Page(Local_Address(r->connection), port(), target, reply.problem);
         r->page = Page_Bytes(page);
         r->ready = true;
         MHD_resume_connection(r->connection);
     }
     m_building = false;
-    runLibrary();
 }
 
 bool TerminalHttpServer::Accepts_Gzip(const char* header)

@@ -116,6 +116,7 @@ public:
 
 private:
     void runLibrary();
+    void runOnce();
     void buildPendingPages();
     void armTimer();
     // Whether a connection may be taken from `address`: within its share, and in the last
