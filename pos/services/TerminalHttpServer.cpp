@@ -115,58 +115,54 @@ MHD_Result Queue(MHD_Connection* connection, unsigned status, const QByteArray& 
 }
 
 // A page in parts, each kept by its share until the reply is gone (the order page's tiles are
-// shared by every reply). Few parts go out from where they are; many (the plain order page has
-// two for each item) are read into the library's block, since the library copies a list of
-// parts into the connection's memory, which holds only the head's bytes.
+// shared by every reply). Few parts go out from where they are. Many (the plain order page has
+// two for each item) are copied into one buffer that the library sends from: read into the
+// library's blocks instead, the page took a turn of its loop for each block. The buffers come
+// back to `spares` and serve the next replies, so that a page of hundreds of kilobytes does not
+// take and give back fresh memory each time.
 MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, bool gzip, bool varies,
-                       const QByteArray& setCookie)
+                       const QByteArray& setCookie, std::vector<QByteArray>& spares)
 {
     constexpr qsizetype Most_Listed = 32;
+    constexpr size_t Most_Spares = 16;
     struct Kept {
         QByteArrayList parts;
         std::vector<MHD_IoVec> vectors;
-        qsizetype part = 0;  // where the reading stands
-        qsizetype offset = 0;
-        uint64_t position = 0;
+        QByteArray whole;
+        std::vector<QByteArray>* spares = nullptr;
     };
-    auto* kept = new Kept{parts, {}};
-    const auto release = [](void* share) { delete static_cast<Kept*>(share); };
+    auto* kept = new Kept;
+    const auto release = [](void* share) {
+        auto* k = static_cast<Kept*>(share);
+        if (k->spares && k->spares->size() < Most_Spares)
+            k->spares->push_back(std::move(k->whole));
+        delete k;
+    };
     MHD_Response* response = nullptr;
     if (parts.size() <= Most_Listed) {
+        kept->parts = parts;
         kept->vectors.reserve(size_t(parts.size()));
         for (const QByteArray& part : std::as_const(kept->parts))
             if (!part.isEmpty())
                 kept->vectors.push_back({part.constData(), size_t(part.size())});
         response = MHD_create_response_from_iovec(kept->vectors.data(), unsigned(kept->vectors.size()), release, kept);
     } else {
-        uint64_t total = 0;
+        qsizetype total = 0;
         for (const QByteArray& part : parts)
-            total += uint64_t(part.size());
-        const auto read = [](void* share, uint64_t position, char* into, size_t most) -> ssize_t {
-            auto* k = static_cast<Kept*>(share);
-            if (position != k->position)
-                return MHD_CONTENT_READER_END_WITH_ERROR; // the library reads in order
-            size_t given = 0;
-            while (given < most && k->part < k->parts.size()) {
-                const QByteArray& part = k->parts.at(k->part);
-                const size_t step = std::min(most - given, size_t(part.size() - k->offset));
-                std::memcpy(into + given, part.constData() + k->offset, step);
-                given += step;
-                k->offset += qsizetype(step);
-                if (k->offset == part.size()) {
-                    ++k->part;
-                    k->offset = 0;
-                }
-            }
-            k->position += given;
-            return given > 0 ? ssize_t(given) : MHD_CONTENT_READER_END_OF_STREAM;
-        };
-        // Each block costs the library a turn of its loop and a send: the order page took six
-        // of 64 KB. One block of the whole page made a lone client wait for all of it to be
-        // copied before its first byte; 128 KB blocks (three) served both best.
-        constexpr uint64_t Largest_Block = 128 * 1024;
-        response = MHD_create_response_from_callback(total, size_t(std::clamp<uint64_t>(total, 4096, Largest_Block)), read,
-                                                     kept, release);
+            total += part.size();
+        if (!spares.empty()) {
+            kept->whole = std::move(spares.back());
+            spares.pop_back();
+        }
+        kept->whole.resize(total);
+        char* at = kept->whole.data();
+        for (const QByteArray& part : parts) {
+            std::memcpy(at, part.constData(), size_t(part.size()));
+            at += part.size();
+        }
+        kept->spares = &spares;
+        response = MHD_create_response_from_buffer_with_free_callback_cls(
+            size_t(total), const_cast<char*>(kept->whole.constData()), release, kept);
     }
     if (!response) {
         delete kept;
@@ -253,7 +249,8 @@ struct TerminalHttpCallbacks {
         if (!request)
             return MHD_NO;
         if (request->ready && !request->parts.isEmpty())
-            return Queue_Parts(connection, request->parts, request->gzip, request->varies, request->setCookie);
+            return Queue_Parts(connection, request->parts, request->gzip, request->varies, request->setCookie,
+                              self->m_spareReplies);
         if (request->ready)
             return Queue(connection, MHD_HTTP_OK, request->page, "text/html", false, request->setCookie);
         if (request->routed)
@@ -396,6 +393,7 @@ void TerminalHttpServer::stop()
     m_watch->stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    m_spareReplies.clear();
     m_reading.clear();
     m_addressOf.clear();
     m_openFrom.clear();

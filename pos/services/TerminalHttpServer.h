@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -154,6 +155,7 @@ private:
         MHD_Response* response = nullptr; // sends `bytes` without copying them
     };
     QHash<QString, Static_File> m_statics; // by file name, while the server runs
+    std::vector<QByteArray> m_spareReplies; // buffers of replies gone, for the next ones
     // Connections still reading their request, with their deadline on `m_clock` and socket.
     struct Reading {
         qint64 deadline = 0;

@@ -910,32 +910,31 @@ TEST_F(ServerTest, AListeningSocketThatTakesNothingIsNoticedAndMended)
     EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
 }
 
-TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
+// `clients` clients at once, each from an address of its own, each sending `requests` requests
+// one after another on fresh connections: `target(client, n)` its n-th, whose reply's body must
+// be `expected(client, n)`. The count of replies that were not.
+int Wrong_Replies_Of_Many_Clients(quint16 port, int clients, int requests,
+                                  const std::function<QByteArray(int, int)>& target,
+                                  const std::function<QByteArray(int, int)>& expected)
 {
-    // Every reply must arrive whole and unmixed while the others are under way.
     QEventLoop loop;
     int finished = 0;
     int wrong = 0;
-    constexpr int clients = 20;
-    constexpr int requests = 25;
-    QString big;
-    while (big.size() < 6000)
-        big += QStringLiteral("satır ğüşıöç ");
-    pages.insert(QStringLiteral("/TVT"), big);
-    const QByteArray expected = TerminalHttpServer::Page_Bytes(big);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    std::vector<int> done(clients, 0);
-    std::vector<QByteArray> received(clients);
+    std::vector<int> done(size_t(clients), 0);
+    std::vector<QByteArray> received(static_cast<size_t>(clients));
     std::function<void(int)> next = [&](int c) {
         auto socket = std::make_unique<QTcpSocket>();
         QTcpSocket* s = socket.get();
-        QObject::connect(s, &QTcpSocket::connected, [s] { s->write("GET /TVT HTTP/1.1\r\n\r\n"); });
-        // A terminal an address: together they are more than one address's share.
+        const int n = done[size_t(c)];
+        QObject::connect(s, &QTcpSocket::connected, [&target, s, c, n] {
+            s->write("GET " + target(c, n) + " HTTP/1.1\r\n\r\n");
+        });
         s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + c)), 0);
         QObject::connect(s, &QTcpSocket::readyRead, [&, s, c] { received[size_t(c)] += s->readAll(); });
-        QObject::connect(s, &QTcpSocket::disconnected, [&, s, c] {
+        QObject::connect(s, &QTcpSocket::disconnected, [&, s, c, n] {
             received[size_t(c)] += s->readAll();
-            if (Body_Of(received[size_t(c)]) != expected)
+            if (Body_Of(received[size_t(c)]) != expected(c, n))
                 ++wrong;
             received[size_t(c)].clear();
             if (++done[size_t(c)] < requests)
@@ -949,8 +948,61 @@ TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
     for (int c = 0; c < clients; ++c)
         next(c);
     loop.exec();
-    EXPECT_EQ(wrong, 0);
+    return wrong;
+}
+
+TEST_F(ServerTest, ManyClientsEachGetTheirWholeReply)
+{
+    // Every reply must arrive whole and unmixed while the others are under way. A terminal an
+    // address: together they are more than one address's share.
+    constexpr int clients = 20;
+    constexpr int requests = 25;
+    QString big;
+    while (big.size() < 6000)
+        big += QStringLiteral("satır ğüşıöç ");
+    pages.insert(QStringLiteral("/TVT"), big);
+    const QByteArray expected = TerminalHttpServer::Page_Bytes(big);
+    EXPECT_EQ(Wrong_Replies_Of_Many_Clients(
+                  port, clients, requests, [](int, int) { return QByteArray("/TVT"); },
+                  [&expected](int, int) { return expected; }),
+              0);
     EXPECT_EQ(seen.size(), clients * requests);
+}
+
+// Pages in many parts of other lengths, sent to many clients at once and one after another
+// (their buffers serve the next replies), each arrive whole and as their own.
+TEST_F(ServerTest, PagesInManyPartsOfOtherLengthsEachArriveAsTheirOwn)
+{
+    constexpr int clients = 12;
+    constexpr int requests = 8;
+    // The clients' lengths change from one request to the next.
+    std::vector<QByteArray> bodies(clients + requests);
+    for (size_t user = 0; user < bodies.size(); ++user) {
+        QByteArray& bytes = bodies[user];
+        const QByteArray mark = QByteArray::number(qulonglong(user)) + ':';
+        while (bytes.size() < 3000 + 41017 * qsizetype(user % 5))
+            bytes += mark;
+    }
+    TerminalHttpServer many(
+        icons.path() + QLatin1Char('/'),
+        [&bodies](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request&) {
+            TerminalHttpServer::Page_Reply reply;
+            const QByteArray& bytes =
+                bodies.at(size_t(HttpRequestRoute::Fixed_Value(r.query, QStringLiteral("USER="), 3, {}).toInt()));
+            for (qsizetype at = 0; at < bytes.size(); at += 97)
+                reply.parts.append(bytes.mid(at, 97));
+            return reply;
+        },
+        [](const QString&, const QString&) {});
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    limits.perAddress = 0;
+    ASSERT_TRUE(many.start(limits));
+    EXPECT_EQ(Wrong_Replies_Of_Many_Clients(
+                  many.port(), clients, requests,
+                  [](int c, int n) { return "/ORDEREDIT?USER=" + QByteArray::number(c + n).rightJustified(3, '0'); },
+                  [&bodies](int c, int n) { return bodies.at(size_t(c + n)); }),
+              0);
 }
 
 TEST_F(ServerTest, HeadInSeveralSegments)
