@@ -124,7 +124,10 @@ MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, 
                        const QByteArray& setCookie, std::vector<QByteArray>& spares)
 {
     constexpr qsizetype Most_Listed = 32;
+    // At most 16 kept, and about 8 MB in all: a menu of thousands of items makes pages of
+    // megabytes, and those keep fewer.
     constexpr size_t Most_Spares = 16;
+    constexpr qsizetype Most_Spare_Bytes = 8 * 1024 * 1024;
     struct Kept {
         QByteArrayList parts;
         std::vector<MHD_IoVec> vectors;
@@ -134,7 +137,8 @@ MHD_Result Queue_Parts(MHD_Connection* connection, const QByteArrayList& parts, 
     auto* kept = new Kept;
     const auto release = [](void* share) {
         auto* k = static_cast<Kept*>(share);
-        if (k->spares && k->spares->size() < Most_Spares)
+        if (k->spares && k->spares->size() < Most_Spares
+            && qsizetype(k->spares->size() + 1) * k->whole.capacity() <= Most_Spare_Bytes)
             k->spares->push_back(std::move(k->whole));
         delete k;
     };
