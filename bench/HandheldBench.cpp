@@ -458,6 +458,16 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                              built(editTarget, asked), bareRows(editPath.toStdString()), 3));
     table.add(bench::Compare((engineName + QStringLiteral(": order page gzip built / bare statements")).toStdString(), 30,
                              built(editTarget, askedGzip), bareRows(editPath.toStdString()), 3));
+    // The floor is read again only after the file changed (the embedded engine): here another
+    // connection commits before each page and each bare run, untimed, so both read it afresh.
+    RawConnection writer(place);
+    const int touch = writer.prepare("UPDATE ORDERS_H SET ORH_Grand_Total = ORH_Grand_Total WHERE ORH_Sequence = ?");
+    const std::function<void()> commitElsewhere = [&writer, touch] {
+        writer.exec(touch, {RawConnection::Value::of(1)});
+    };
+    table.add(bench::Compare(
+        (engineName + QStringLiteral(": order page gzip built after a commit elsewhere / bare statements")).toStdString(),
+        30, built(editTarget, askedGzip), bareRows(editPath.toStdString()), 3, commitElsewhere));
     table.add(bench::Compare((engineName + QStringLiteral(": tables page built / bare statement")).toStdString(), 30,
                              built(tablesTarget, asked), bareRows(tablesPath.toStdString()), 3));
     const QString gzipHeader = QStringLiteral("Accept-Encoding: gzip");

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DatabaseConnection.h"
+#include "NativeRow.h"
 #include "NativeRowStatements.h"
 #include "PostgresPipeline.h"
 #include "QtSqlStatements.h"
@@ -135,6 +136,7 @@ Database::~Database()
 
 void Database::setUpSession()
 {
+    ++m_opened;
     if (engine() == Engine::Sqlite) {
         m_sqlite = SqliteDialect::engineHandle(m_db);
         if (m_sqlite && RowsRead::armed())
@@ -529,6 +531,21 @@ int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
             return m_native->serverRows(sql, binds, inTransaction(), row);
         throw DbError(QStringLiteral("Bağlantı kapalı."), sql, {}, QStringLiteral("08003"));
     });
+}
+
+std::optional<Database::ContentMark> Database::contentMark()
+{
+    if (engine() != Engine::Sqlite || inTransaction())
+        return std::nullopt;
+    // The statement begins a read, which sees what other connections committed; the file's own
+    // count then follows this connection's writes too, and the changed rows those left uncounted.
+    qint64 others = 0;
+    forEachNativeRow(QStringLiteral("PRAGMA data_version"), {}, [&others](const NativeRow& r) { others = r.integer(0); });
+    unsigned int file = 0;
+    if (!m_sqlite || sqlite3_get_autocommit(m_sqlite) == 0
+        || sqlite3_file_control(m_sqlite, "main", SQLITE_FCNTL_DATA_VERSION, &file) != SQLITE_OK)
+        return std::nullopt;
+    return ContentMark{m_opened, quint64(others), file, quint64(sqlite3_total_changes64(m_sqlite))};
 }
 
 QSqlQuery Database::runText(const QString& sql, bool forwardOnly)

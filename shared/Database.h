@@ -12,9 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -169,6 +171,12 @@ public:
     bool indexExists(const QString& table, const QString& index);
 
     bool inTransaction() const { return m_depth > 0; }
+    // A mark of what the embedded file holds, for a read to be kept while nothing changed:
+    // two equal marks mean nothing was committed in between, by this connection or any other,
+    // in this program or another. None on the server, and none inside a transaction, whose
+    // writes may yet be rolled back. One small statement (it sends the held writes first).
+    using ContentMark = std::array<quint64, 4>;
+    std::optional<ContentMark> contentMark();
     // How many times the connection was opened again after it was lost (for tests).
     int reconnects() const;
     // How many statements were given up because the server stopped answering or they reached
@@ -278,6 +286,7 @@ private:
     int m_savepoint = 0;
     bool m_digitsFunction = false;
     int m_prepared = 0;
+    quint64 m_opened = 0; // sessions set up since the connection was made
     std::unique_ptr<WriterTurn> m_turn; // embedded engine only
     sqlite3* m_sqlite = nullptr;
     std::unique_ptr<Database> m_keys; // the server's key connection, once needed

@@ -137,11 +137,11 @@ QString Table_States_Statement()
                        "WHERE ORDERS_H.ORH_Status < ? ORDER BY +ORDERS_H.ORH_Sequence");
 }
 
-void Refresh_Table_States(Database& db, Lounges& lounges)
+Open_Bills Read_Open_Bills(Database& db)
 {
     // The open bills by table code: few against the floor's tables, so the rows are kept and
     // each table looks its code up once.
-    QHash<QString, Table_Record> open; // the bill fields only
+    Open_Bills open;
     open.reserve(kLoungeSlots * kTableSlots / 2);
     // Ascending sequence: the highest open order of a table is read last and stays. Every till
     // runs this every few seconds, so the values are read as the engine holds them.
@@ -161,6 +161,11 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
         if (!r.isNull(10)) // a bill without a waiter keeps the one of the table's earlier bill
             b.Waiter_Name = Texts::rightTrimmed(r.string(10));
     });
+    return open;
+}
+
+void Apply_Open_Bills(const Open_Bills& open, Lounges& lounges)
+{
     for (Lounge_Record& l : lounges) {
         if (l.Code.isEmpty())
             continue;
@@ -191,6 +196,11 @@ void Refresh_Table_States(Database& db, Lounges& lounges)
             t.Waiter_Name = b.Waiter_Name;
         }
     }
+}
+
+void Refresh_Table_States(Database& db, Lounges& lounges)
+{
+    Apply_Open_Bills(Read_Open_Bills(db), lounges);
 }
 
 bool Free_Table(Database& db, Lounges& lounges, int lounge, int table, qint32 order)

@@ -2,6 +2,7 @@
 
 #include "Money.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -76,6 +77,11 @@ bool Load_Lounge_Sketch(Database& db, Lounge_Record& lounge);
 // sequence gives status, totals, customer and waiter; Active_Order always comes from
 // TBL_Active_Order. Throws DbError, leaving the tables as they were.
 void Refresh_Table_States(Database& db, Lounges& lounges);
+// Its two halves: the open bills' fields by table code, read by one query (throws DbError), and
+// those set on the loaded tables, the others read free. A read kept may be set again.
+using Open_Bills = QHash<QString, Table_Record>;
+Open_Bills Read_Open_Bills(Database& db);
+void Apply_Open_Bills(const Open_Bills& open, Lounges& lounges);
 // Its statement; one value, the closed status.
 QString Table_States_Statement();
 

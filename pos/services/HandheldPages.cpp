@@ -337,29 +337,31 @@ QString Order_Edit_Head(const QString& user, const QString& table, bool changed,
     const QString u = Js_Escape(user);
     const QString t = Js_Escape(table);
     const QString exitTarget = QStringLiteral("/TABLESELECT?USER=") + u + QStringLiteral("&CLRBASKET=") + t;
-    QString head = Page_Head + Body_Style + Navigator_Style
-                   + QStringLiteral(
-                       ".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
-                       ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
-                       ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
-                       // The title keeps clear of the three buttons at a handheld's 480 px.
-                       ".navigator .nav-center{margin-right:166px;}"
-                       ".category{background:#fff;margin:6px;padding:4px;}"
-                       ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
-                       "border:1px solid #aaa;position:relative;overflow:hidden;}"
-                       ".items span{font-size:12px;}"
-                       ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;"
-                       "background:rgba(255,255,255,0.8);}")
-                   + Order_Footer_Style + Snackbar_Style + QStringLiteral("</STYLE>") + scriptTag
-                   + QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged(") + ch + QLatin1Char(',')
-                   + (toast ? QStringLiteral("1") : QStringLiteral("0"))
-                   + QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>");
-    head += QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
-                           "<div class='nav-1' onclick='ShowQueryExit(")
-            + ch + QStringLiteral(",\"") + exitTarget
-            + QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\"") + u
-            + QStringLiteral("\",\"") + t + QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche(")
-            + ch + QStringLiteral(",\"") + t + QStringLiteral("\");'></div></div>");
+    // Built for every order page: appended into one buffer rather than through temporaries.
+    QString head;
+    head.reserve(8192);
+    Append(head, Page_Head, Body_Style, Navigator_Style,
+           QStringLiteral(".navigator .nav-1{background-image:url('TvtRes-NavBack.png');}"
+                          ".navigator .nav-2{background-image:url('TvtRes-Basket.png');}"
+                          ".navigator .nav-3{background-image:url('TvtRes-Print.png');}"
+                          // The title keeps clear of the three buttons at a handheld's 480 px.
+                          ".navigator .nav-center{margin-right:166px;}"
+                          ".category{background:#fff;margin:6px;padding:4px;}"
+                          ".items{width:120px;height:120px;float:left;margin:4px;font-size:16px;background:#f0f0f0;"
+                          "border:1px solid #aaa;position:relative;overflow:hidden;}"
+                          ".items span{font-size:12px;}"
+                          ".itemcaption{position:absolute;bottom:0;left:0;right:0;height:30px;"
+                          "background:rgba(255,255,255,0.8);}"),
+           Order_Footer_Style, Snackbar_Style, QStringLiteral("</STYLE>"), scriptTag,
+           QStringLiteral("</HEAD><BODY onload='JavaScript:AlertBasketChanged("), ch, QLatin1Char(','),
+           toast ? QStringLiteral("1") : QStringLiteral("0"),
+           QStringLiteral(",\"Ürün(ler) adisyona eklendi...\");'>"));
+    Append(head,
+           QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
+                          "<div class='nav-1' onclick='ShowQueryExit("),
+           ch, QStringLiteral(",\""), exitTarget, QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\""),
+           u, QStringLiteral("\",\""), t, QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche("), ch,
+           QStringLiteral(",\""), t, QStringLiteral("\");'></div></div>"));
     head += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
     head += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),
                     QStringLiteral("Çıktığınızda adisyon üzerinde yaptığınız değişiklikler iptal edilecektir.<br/>"
@@ -367,7 +369,7 @@ QString Order_Edit_Head(const QString& user, const QString& table, bool changed,
                     QStringLiteral("<button onclick='HideQueryExit();'>Vazgeç</button> <a href='") + exitTarget
                         + QStringLiteral("'><button>Tamam</button></a>"));
     head += Info_Unsaved();
-    head += QStringLiteral("<div id='content' class='content'>") + Fold_Script;
+    Append(head, QStringLiteral("<div id='content' class='content'>"), Fold_Script);
     return head;
 }
 

@@ -335,7 +335,15 @@ void ModuleTerminalServer::Refresh_Floor()
     // The requests of one batch all arrived before its first refresh: they share it.
     if (m_requestBatch != 0 && m_requestBatch == m_floorBatch)
         return;
-    ModuleLounges::Refresh_Table_States(m_db, m_lounges);
+    // The open bills are read again only when the file changed since they were read; the floor
+    // is shared with the till's own screens, so they are set on it each time.
+    const std::optional<Database::ContentMark> mark = m_db.contentMark();
+    if (!mark || !m_openBills || mark != m_openBillsMark) {
+        m_openBills.reset();
+        m_openBills = ModuleLounges::Read_Open_Bills(m_db);
+        m_openBillsMark = mark;
+    }
+    ModuleLounges::Apply_Open_Bills(*m_openBills, m_lounges);
     m_floorBatch = m_requestBatch;
     const QString point = QLocale().decimalPoint();
     if (m_floorShown && point == m_floorPoint && Same_Floor_Shown(*m_floorShown, m_lounges))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Database.h"
 #include "GzipTemplate.h"
 #include "HandheldLogin.h"
 #include "HandheldPages.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-class Database;
 
 // The handheld server's page handlers: the login with its cookie and its refusals, the pages
 // over the lounges-and-tables model, the table's basket and its execution over the order
@@ -199,6 +199,9 @@ private:
     std::unique_ptr<ModuleLounges::Lounges> m_floorShown;
     QString m_floorPoint;
     quint64 m_floorGeneration = 0;
+    // The open bills last read, and the mark of the file they were read at (none: read each time).
+    std::optional<ModuleLounges::Open_Bills> m_openBills;
+    std::optional<Database::ContentMark> m_openBillsMark;
     // The batch whose first refresh the floor holds (0: none) and the one being served.
     quint64 m_floorBatch = 0;
     quint64 m_requestBatch = 0;

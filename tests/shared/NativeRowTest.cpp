@@ -4,7 +4,11 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -235,6 +239,43 @@ TEST_P(NativeRowTest, KeptStatementFollowsAnotherProgramsSchemaChange)
     other->execute(QStringLiteral("INSERT INTO NR_VALUES (NR_Key, NR_Text, NR_Amount, NR_Count) VALUES (?, ?, ?, ?)"),
                    {8, QStringLiteral("Şube"), QStringLiteral("12,5"), 3});
     EXPECT_EQ(nativeRows(kAll, {5}), QStringList{QStringLiteral("8|8|8.0000;Şube|0|0.0000;12,5|0|12.5000;3|3|3.0000")});
+}
+
+// A read kept while the file's mark stays: every commit, of this connection or another, and
+// every schema change, moves it; inside a transaction there is none.
+TEST_P(NativeRowTest, TheFilesMarkMovesWithEveryCommit)
+{
+    if (GetParam() != Engine::Sqlite) {
+        EXPECT_FALSE(db().contentMark());
+        return;
+    }
+    auto other = testDb().openAnother();
+    const QString update = QStringLiteral("UPDATE NR_VALUES SET NR_Count = NR_Count + 1 WHERE NR_Key = ?");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"own write", [&] { db().execute(update, {1}); }},
+        {"own write held", [&] { db().queue(update, {2}); }},
+        {"own transaction", [&] { db().runTransaction([&] { db().execute(update, {3}); }); }},
+        {"another connection's write", [&] { other->execute(update, {4}); }},
+        {"another connection's transaction", [&] { other->runTransaction([&] { other->execute(update, {5}); }); }},
+        {"another connection's table", [&] { other->execute(QStringLiteral("CREATE TABLE NR_MORE (NR_Key INTEGER)")); }},
+        {"another connection's row there", [&] { other->execute(QStringLiteral("INSERT INTO NR_MORE VALUES (1)")); }},
+        {"own delete of every row", [&] { db().execute(QStringLiteral("DELETE FROM NR_MORE")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const std::optional<Database::ContentMark> before = db().contentMark();
+        ASSERT_TRUE(before) << what;
+        EXPECT_EQ(db().contentMark(), before) << what;
+        change();
+        EXPECT_NE(db().contentMark(), before) << what;
+    }
+    // Inside a transaction nothing is marked: what it wrote may yet be rolled back.
+    EXPECT_THROW(db().runTransaction([&] {
+        db().execute(update, {6});
+        EXPECT_FALSE(db().contentMark());
+        throw std::runtime_error("rolled back");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(db().contentMark());
 }
 
 ORDOLIN_ENGINE_TESTS(NativeRowTest);

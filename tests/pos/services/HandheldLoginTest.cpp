@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -841,6 +843,48 @@ TEST_P(HandheldLoginTest, KeptFloorPagesFollowChangesFromAnotherConnection)
     EXPECT_EQ(get(tables, cookie).page, freeTables);
     EXPECT_EQ(wire("/GETTABLESTATUSES").bytes, TerminalHttpServer::Page_Bytes(freeFloor));
     EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(freeTables));
+}
+
+// The open bills are read again only when the file changed; the floor they are set on is the
+// till's too, and what a till's screen did to it is set right at the next page.
+TEST_P(HandheldLoginTest, TheFloorFollowsItsOwnConnectionTheTillsFloorAndATransactionRolledBack)
+{
+    addTwoTables();
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    // Table 101's order and total in the statuses.
+    const auto table101 = [&] {
+        return get("/GETTABLESTATUSES", cookie)
+            .page.split(QLatin1Char('\r'))
+            .value(1)
+            .section(QLatin1Char('\t'), 1, 2)
+            .toStdString();
+    };
+    const std::string free = "-1\t" + HandheldPages::Amount_Text(Money()).toStdString();
+    const std::string open = "50\t" + HandheldPages::Amount_Text(Money::fromString(QStringLiteral("12.50"))).toStdString();
+    EXPECT_EQ(table101(), free);
+    EXPECT_EQ(table101(), free);
+    // Written on the server's own connection.
+    db().execute(QStringLiteral("INSERT INTO CUSTOMERS (CST_Sequence, CST_Record_Type, CST_Name) VALUES (60, 0, 'A')"));
+    db().execute(QStringLiteral("INSERT INTO ORDERS_H (ORH_Sequence, ORH_Status, ORH_Table_Code, ORH_Customer, "
+                                "ORH_Grand_Total) VALUES (50, 2, '101', 60, ?)"),
+                 {Money::fromString(QStringLiteral("12.50")).toVariant()});
+    db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
+    EXPECT_EQ(table101(), open);
+    // A till's screen changed the shared floor; the file did not change.
+    ModuleLounges::Table_Record& t = lounges[0].Tables[0];
+    t.Active_Order = -1;
+    t.Grand_Total = Money();
+    EXPECT_EQ(table101(), open);
+    ModuleLounges::Load_Lounges(db(), lounges, [](const QString&) {});
+    EXPECT_EQ(table101(), open);
+    // Inside a transaction the page shows what it wrote; once rolled back, what is stored.
+    EXPECT_THROW(db().runTransaction([&] {
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = 8 WHERE ORH_Sequence = 50"));
+        EXPECT_EQ(table101(), free);
+        throw std::runtime_error("rolled back");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(table101(), open);
 }
 
 // The requests the server builds in one go arrived before the first was built: they share one
