@@ -460,8 +460,11 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                              built(editTarget, askedGzip), bareRows(editPath.toStdString()), 3));
     // The floor is read again only after the file changed (the embedded engine): here another
     // connection commits before each page and each bare run, untimed, so both read it afresh.
+    // The write changes a value (a row written as it was leaves the file as it was) of a closed
+    // bill, which no page shows.
     RawConnection writer(place);
-    const int touch = writer.prepare("UPDATE ORDERS_H SET ORH_Grand_Total = ORH_Grand_Total WHERE ORH_Sequence = ?");
+    const int touch =
+        writer.prepare("UPDATE ORDERS_H SET ORH_Total_Collected = ORH_Total_Collected + 1 WHERE ORH_Sequence = ?");
     const std::function<void()> commitElsewhere = [&writer, touch] {
         writer.exec(touch, {RawConnection::Value::of(1)});
     };
