@@ -359,8 +359,9 @@ QString Order_Edit_Head(const QString& user, const QString& table, bool changed,
     Append(head,
            QStringLiteral("<div class='navigator'><div class='nav-center'>Adisyon Düzenle (Ürün Seçimi)</div>"
                           "<div class='nav-1' onclick='ShowQueryExit("),
-           ch, QStringLiteral(",\""), exitTarget, QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\""),
-           u, QStringLiteral("\",\""), t, QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche("), ch,
+           ch, QStringLiteral(",\""), exitTarget,
+           QStringLiteral("\" );'></div><div class='nav-2' id='nav-2' onclick='OpenBasket(\""), u,
+           QStringLiteral("\",\""), t, QStringLiteral("\");'></div><div class='nav-3' onclick='PrintFiche("), ch,
            QStringLiteral(",\""), t, QStringLiteral("\");'></div></div>"));
     head += QStringLiteral("<div id='snackbar' class=''>Adisyon Güncellendi...</div> ");
     head += Overlay(QStringLiteral("QueryExit"), QStringLiteral("TvtRes-Question.png"),

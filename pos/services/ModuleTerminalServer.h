@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-
 // The handheld server's page handlers: the login with its cookie and its refusals, the pages
 // over the lounges-and-tables model, the table's basket and its execution over the order
 // (TerminalOrderLogic), and the kitchen display. Each handler reads the request, asks the logic

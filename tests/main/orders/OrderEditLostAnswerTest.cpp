@@ -145,7 +145,8 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             sheets.clear();
             if (!isNew) {
                 enterTypicalOrder();
-                ASSERT_TRUE(editor->Save_Order().ok());
+                const OrderEditLogic::Result first = editor->Save_Order();
+                ASSERT_TRUE(first.ok()) << first.Message.toStdString();
                 sendToKitchen(editor->Current_Order());
                 ASSERT_TRUE(editor->Load_Order(editor->Current_Order()));
             }
@@ -195,7 +196,8 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             EXPECT_EQ(sheets.size(), sheetsAfterUnknown) << "and sends nothing";
             editor->Header.Note = QStringLiteral("Kapıda ödeme");
             editor->Mark_Changed();
-            ASSERT_TRUE(editor->Save_Order().ok());
+            const OrderEditLogic::Result next = editor->Save_Order();
+            ASSERT_TRUE(next.ok()) << next.Message.toStdString();
             EXPECT_EQ(rows("ORDERS_H"), ordersBefore + (isNew ? 1 : 0));
             expectShowsStored(order);
             EXPECT_EQ(money(QStringLiteral("SELECT SUM(ORD_Total_Price) FROM ORDERS_D WHERE ORD_Sequence = ?"),
