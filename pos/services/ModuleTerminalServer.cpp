@@ -336,10 +336,10 @@ void ModuleTerminalServer::Refresh_Floor()
     if (m_requestBatch != 0 && m_requestBatch == m_floorBatch)
         return;
     // The open bills are read again only when the file changed since they were read; the floor
-    // is shared with the till's own screens, so they are set on it each time.
+    // is shared with the till's own screens, so they are set on it each time. A mark is kept only
+    // with the bills read at it.
     const std::optional<Database::ContentMark> mark = m_db.contentMark();
-    if (!mark || !m_openBills || mark != m_openBillsMark) {
-        m_openBills.reset();
+    if (!mark || mark != m_openBillsMark) {
         m_openBills = ModuleLounges::Read_Open_Bills(m_db);
         m_openBillsMark = mark;
     }
