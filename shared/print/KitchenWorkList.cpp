@@ -547,7 +547,6 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
     const int style = settings.Style;
     if (style <= 0)
         return result;
-    const qint32 order = sheet.Order;
 
     // The template is read once for all sheets, so a missing one is reported once.
     if (!m_engine.Load_Template(settings.Template)) {
