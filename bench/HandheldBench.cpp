@@ -458,10 +458,10 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                              built(editTarget, asked), bareRows(editPath.toStdString()), 3));
     table.add(bench::Compare((engineName + QStringLiteral(": order page gzip built / bare statements")).toStdString(), 30,
                              built(editTarget, askedGzip), bareRows(editPath.toStdString()), 3));
-    // The floor is read again only after the file changed (the embedded engine): here another
-    // connection commits before each page and each bare run, untimed, so both read it afresh.
-    // The write changes a value (a row written as it was leaves the file as it was) of a closed
-    // bill, which no page shows.
+    // The floor is read again only after the database changed: here another connection commits
+    // before each page and each bare run, untimed, so both read it afresh. The write changes a
+    // value (on the embedded engine a row written as it was leaves the file as it was) of a
+    // closed bill, which no page shows.
     RawConnection writer(place);
     const int touch =
         writer.prepare("UPDATE ORDERS_H SET ORH_Total_Collected = ORH_Total_Collected + 1 WHERE ORH_Sequence = ?");

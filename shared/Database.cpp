@@ -535,8 +535,21 @@ int Database::forEachNativeRow(const QString& sql, const QVariantList& binds,
 
 std::optional<Database::ContentMark> Database::contentMark()
 {
-    if (engine() != Engine::Sqlite || inTransaction())
+    if (inTransaction())
         return std::nullopt;
+    ContentMark mark;
+    const auto add = [&mark](quint64 n) { mark.append(reinterpret_cast<const char*>(&n), sizeof n); };
+    add(m_opened);
+    if (engine() == Engine::Postgres) {
+        // The statement's snapshot names the last transaction that ended and those still running:
+        // any commit on the server, of any connection, moves it.
+        forEachNativeRow(QStringLiteral("SELECT pg_current_snapshot()::text"), {},
+                         [&mark](const NativeRow& r) { mark.append(r.text(0)); });
+        pg_conn* pg = PostgresPipeline::connectionOf(m_db);
+        if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE)
+            return std::nullopt;
+        return mark;
+    }
     // The statement begins a read, which sees what other connections committed; the file's own
     // count then follows this connection's writes too, and the changed rows those left uncounted.
     qint64 others = 0;
@@ -545,7 +558,10 @@ std::optional<Database::ContentMark> Database::contentMark()
     if (!m_sqlite || sqlite3_get_autocommit(m_sqlite) == 0
         || sqlite3_file_control(m_sqlite, "main", SQLITE_FCNTL_DATA_VERSION, &file) != SQLITE_OK)
         return std::nullopt;
-    return ContentMark{m_opened, quint64(others), file, quint64(sqlite3_total_changes64(m_sqlite))};
+    add(quint64(others));
+    add(file);
+    add(quint64(sqlite3_total_changes64(m_sqlite)));
+    return mark;
 }
 
 QSqlQuery Database::runText(const QString& sql, bool forwardOnly)

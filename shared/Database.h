@@ -6,13 +6,13 @@
 #include "SqlErrors.h"
 #include "TransactionScope.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -171,11 +171,12 @@ public:
     bool indexExists(const QString& table, const QString& index);
 
     bool inTransaction() const { return m_depth > 0; }
-    // A mark of what the embedded file holds, for a read to be kept while nothing changed:
-    // two equal marks mean nothing was committed in between, by this connection or any other,
-    // in this program or another. None on the server, and none inside a transaction, whose
-    // writes may yet be rolled back. One small statement (it sends the held writes first).
-    using ContentMark = std::array<quint64, 4>;
+    // A mark of what the database holds, for a read to be kept while nothing changed: two equal
+    // marks mean nothing was committed in between, by this connection or any other, in this
+    // program or another. On the server other databases' commits move it too. None inside a
+    // transaction, whose writes may yet be rolled back. One small statement (it sends the held
+    // writes first).
+    using ContentMark = QByteArray;
     std::optional<ContentMark> contentMark();
     // How many times the connection was opened again after it was lost (for tests).
     int reconnects() const;

@@ -335,7 +335,7 @@ void ModuleTerminalServer::Refresh_Floor()
     // The requests of one batch all arrived before its first refresh: they share it.
     if (m_requestBatch != 0 && m_requestBatch == m_floorBatch)
         return;
-    // The open bills are read again only when the file changed since they were read; the floor
+    // The open bills are read again only when the database changed since they were read; the floor
     // is shared with the till's own screens, so they are set on it each time. A mark is kept only
     // with the bills read at it.
     const std::optional<Database::ContentMark> mark = m_db.contentMark();

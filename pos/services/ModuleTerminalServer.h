@@ -198,7 +198,8 @@ private:
     std::unique_ptr<ModuleLounges::Lounges> m_floorShown;
     QString m_floorPoint;
     quint64 m_floorGeneration = 0;
-    // The open bills last read, and the mark of the file they were read at (none: read each time).
+    // The open bills last read, and the mark of the database they were read at (none: read each
+    // time).
     std::optional<ModuleLounges::Open_Bills> m_openBills;
     std::optional<Database::ContentMark> m_openBillsMark;
     // The batch whose first refresh the floor holds (0: none) and the one being served.

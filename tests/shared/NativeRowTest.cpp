@@ -241,14 +241,12 @@ TEST_P(NativeRowTest, KeptStatementFollowsAnotherProgramsSchemaChange)
     EXPECT_EQ(nativeRows(kAll, {5}), QStringList{QStringLiteral("8|8|8.0000;Şube|0|0.0000;12,5|0|12.5000;3|3|3.0000")});
 }
 
-// A read kept while the file's mark stays: every commit, of this connection or another, and
+// A read kept while the database's mark stays: every commit, of this connection or another, and
 // every schema change, moves it; inside a transaction there is none.
-TEST_P(NativeRowTest, TheFilesMarkMovesWithEveryCommit)
+TEST_P(NativeRowTest, TheDatabasesMarkMovesWithEveryCommit)
 {
-    if (GetParam() != Engine::Sqlite) {
-        EXPECT_FALSE(db().contentMark());
-        return;
-    }
+    // The server's mark moves with the commits of every test program that shares it too.
+    const bool alone = GetParam() == Engine::Sqlite;
     auto other = testDb().openAnother();
     const QString update = QStringLiteral("UPDATE NR_VALUES SET NR_Count = NR_Count + 1 WHERE NR_Key = ?");
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
@@ -264,7 +262,8 @@ TEST_P(NativeRowTest, TheFilesMarkMovesWithEveryCommit)
     for (const auto& [what, change] : changes) {
         const std::optional<Database::ContentMark> before = db().contentMark();
         ASSERT_TRUE(before) << what;
-        EXPECT_EQ(db().contentMark(), before) << what;
+        if (alone)
+            EXPECT_EQ(db().contentMark(), before) << what;
         change();
         EXPECT_NE(db().contentMark(), before) << what;
     }

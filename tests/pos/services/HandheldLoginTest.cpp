@@ -845,7 +845,7 @@ TEST_P(HandheldLoginTest, KeptFloorPagesFollowChangesFromAnotherConnection)
     EXPECT_EQ(wire(tables).bytes, TerminalHttpServer::Page_Bytes(freeTables));
 }
 
-// The open bills are read again only when the file changed; the floor they are set on is the
+// The open bills are read again only when the database changed; the floor they are set on is the
 // till's too, and what a till's screen did to it is set right at the next page.
 TEST_P(HandheldLoginTest, TheFloorFollowsItsOwnConnectionTheTillsFloorAndATransactionRolledBack)
 {
@@ -870,7 +870,7 @@ TEST_P(HandheldLoginTest, TheFloorFollowsItsOwnConnectionTheTillsFloorAndATransa
                  {Money::fromString(QStringLiteral("12.50")).toVariant()});
     db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 50 WHERE TBL_Code = '101'"));
     EXPECT_EQ(table101(), open);
-    // A till's screen changed the shared floor; the file did not change.
+    // A till's screen changed the shared floor; the database did not change.
     ModuleLounges::Table_Record& t = lounges[0].Tables[0];
     t.Active_Order = -1;
     t.Grand_Total = Money();
