@@ -446,6 +446,15 @@ OrderWindowLogic::Result OrderWindowLogic::Show_Stored_After_Unknown(QString unk
     Settle_Commits(result);
     try {
         Load_Order();
+        // The server can be back for the read and not yet for the question before it (the
+        // connection opened again in between): asked once more, and what a commit it now tells
+        // of stored is read again.
+        if (Commit_Unsettled()) {
+            const std::size_t owed = m_unsettled.size();
+            Settle_Commits(result);
+            if (m_unsettled.size() != owed)
+                Load_Order();
+        }
         result.Stored_Shown = true;
         m_toldBefore = Commit_Known::Not_Known;
         m_toldKitchenBefore = false;
