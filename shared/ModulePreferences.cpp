@@ -6,6 +6,7 @@
 #include "PreferenceCatalogue.h"
 #include "SettingsStore.h"
 #include "Texts.h"
+#include "TransactionScope.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,6 +106,68 @@ void Set_Preference(Database* db, int number, const QString& value)
                 {Texts::rightTrimmed(value).left(kMaxText), number});
 }
 
+std::vector<Preference_Change> Changed_Preferences(const QHash<int, QString>& stored, const QHash<int, QString>& shownAtLoad,
+                                                   const QHash<int, QString>& shownNow, const std::vector<int>& order)
+{
+    std::vector<int> rows;
+    for (int row : order)
+        if (std::find(rows.begin(), rows.end(), row) == rows.end())
+            rows.push_back(row);
+    std::vector<int> rest;
+    for (auto it = shownNow.cbegin(); it != shownNow.cend(); ++it)
+        if (std::find(rows.begin(), rows.end(), it.key()) == rows.end())
+            rest.push_back(it.key());
+    std::sort(rest.begin(), rest.end());
+    rows.insert(rows.end(), rest.begin(), rest.end());
+
+    std::vector<Preference_Change> changes;
+    for (int row : rows) {
+        const auto now = shownNow.constFind(row);
+        if (now == shownNow.constEnd() || !stored.contains(row))
+            continue;
+        const auto then = shownAtLoad.constFind(row);
+        if (then != shownAtLoad.constEnd() && *then == *now)
+            continue;
+        changes.push_back({row, stored.value(row), *now});
+    }
+    return changes;
+}
+
+std::vector<int> Save_Changed_Preferences(Database& db, const std::vector<Preference_Change>& changes)
+{
+    std::vector<int> clashes;
+    if (changes.empty())
+        return clashes;
+    TransactionScope tx(db);
+    for (const Preference_Change& c : changes) {
+        const QString value = Texts::rightTrimmed(c.Value).left(kMaxText);
+        // Compare and set in one statement: a row another program saved since the page read it
+        // is not matched, and on the server a writer of it meanwhile waits for this commit.
+        if (db.execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ? "
+                                      "AND COALESCE(PRF_Value, '') = ?"),
+                       {value, c.Row, c.Loaded.isNull() ? QStringLiteral("") : c.Loaded})
+            > 0)
+            continue;
+        const QVariant now = db.scalar(QStringLiteral("SELECT COALESCE(PRF_Value, '') FROM PREFERENCES WHERE PRF_Sequence = ?"),
+                                       {c.Row});
+        if (!now.isValid() || Texts::rightTrimmed(now.toString()) != value)
+            clashes.push_back(c.Row);
+    }
+    if (clashes.empty())
+        tx.commit();
+    return clashes;
+}
+
+QString Preference_Conflict_Message(const QStringList& names)
+{
+    QStringList lines;
+    for (const QString& name : names)
+        lines << QStringLiteral("\"%1\" ayarı, sayfa açıldıktan sonra başka bir yerde değiştirildi.").arg(name.trimmed());
+    return lines.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\nHiçbir şey kaydedilmedi; ayarların son hali gösteriliyor. Lütfen değişikliklerinizi "
+                            "yeniden yapın.");
+}
+
 // ---- Decoded settings and caches ------------------------------------------------------------
 
 QString Resolve_Template_File(const QString& file, const QString& programFolder)
@@ -121,6 +184,19 @@ QString Stored_Template_File(const QString& path, const QString& programFolder)
     const QFileInfo file(path);
     const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
     return QDir::cleanPath(file.absolutePath()) == folder ? file.fileName() : path;
+}
+
+std::vector<const Preference_Record*> Own_Printer_Rows(const Preferences& prefs, const QString& terminalId)
+{
+    const QString ownRows = QLatin1String(kPrinterRowPrefix) + terminalId;
+    std::vector<const Preference_Record*> rows;
+    for (const Preference_Record& r : prefs.Preferences_Cache) {
+        if (rows.size() == 3)
+            break;
+        if (r.PRF_Sequence > 710 && Texts::rightTrimmed(r.PRF_Description) == ownRows)
+            rows.push_back(&r);
+    }
+    return rows;
 }
 
 Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLocalization::Localization& profile,
@@ -165,16 +241,11 @@ Decoded_Preferences Decode_Preferences(const Preferences& prefs, const ModuleLoc
     d.Counted_Item_Flag = get(502);
 
     d.Order_Slip_Printers.fill(QStringLiteral("Not Selected"));
-    const QString ownRows = QLatin1String(kPrinterRowPrefix) + terminalId;
     size_t slot = 0;
-    for (const Preference_Record& r : prefs.Preferences_Cache) {
-        if (slot == d.Order_Slip_Printers.size())
-            break;
-        if (r.PRF_Sequence > 710 && Texts::rightTrimmed(r.PRF_Description) == ownRows) {
-            const qsizetype comma = r.PRF_Value.indexOf(QLatin1Char(','));
-            // A value without the copy count is a bare printer name.
-            d.Order_Slip_Printers[slot++] = comma >= 0 ? r.PRF_Value.left(comma) : Texts::rightTrimmed(r.PRF_Value);
-        }
+    for (const Preference_Record* r : Own_Printer_Rows(prefs, terminalId)) {
+        const qsizetype comma = r->PRF_Value.indexOf(QLatin1Char(','));
+        // A value without the copy count is a bare printer name.
+        d.Order_Slip_Printers[slot++] = comma >= 0 ? r->PRF_Value.left(comma) : Texts::rightTrimmed(r->PRF_Value);
     }
 
     d.Work_Order_Printer = get(707);

@@ -128,6 +128,30 @@ QString Get_Preference(const Preferences& prefs, int number);
 // missing. The cache is not touched: readers see the new value at the next start.
 // Does nothing without an open connection. Throws DbError.
 void Set_Preference(Database* db, int number, const QString& value);
+// ---- A settings page's save ------------------------------------------------------------
+//
+// A page keeps the rows as it read them (`stored`, untrimmed) and the values it would write
+// right after reading them (`shownAtLoad`): a value shown in another form than stored ("Not
+// Selected" shown as "Seçilmedi") is then not written back unless it is changed.
+struct Preference_Change {
+    int Row = 0;
+    QString Loaded; // the row as the page read it
+    QString Value;  // what the page writes now
+};
+// The rows whose value now differs from the one the page showed when it read them, in the
+// order of `order` (rows not in it follow in ascending number); a row the page did not find
+// in the table is never written.
+std::vector<Preference_Change> Changed_Preferences(const QHash<int, QString>& stored, const QHash<int, QString>& shownAtLoad,
+                                                   const QHash<int, QString>& shownNow, const std::vector<int>& order = {});
+// Writes the changes in one transaction, each only where its row still holds what the page
+// read (a row that holds the very value written meanwhile counts as written). When another
+// writer saved a changed row meanwhile, nothing of the save is stored and those rows are
+// returned, in the order of `changes`; an empty list when all were written. Values are
+// right-trimmed and cut to 255 characters as by Set_Preference. Throws DbError.
+std::vector<int> Save_Changed_Preferences(Database& db, const std::vector<Preference_Change>& changes);
+// The refusal of a save whose rows, by these names, were saved elsewhere meanwhile.
+QString Preference_Conflict_Message(const QStringList& names);
+
 // The one form of a date kept in a preference row (last update check, last backup and the
 // like): "yyyy-MM-dd hh:mm:ss", whatever the machine's locale.
 QString Preference_Date_Text(const QDateTime& when);
@@ -150,6 +174,10 @@ QString Resolve_Template_File(const QString& file, const QString& programFolder)
 // The form a chosen template file is stored in: its name alone when it lies in the program
 // folder, else the path as given.
 QString Stored_Template_File(const QString& path, const QString& programFolder);
+
+// This workstation's slip-printer rows: those above 710 described kPrinterRowPrefix and the
+// terminal name (trailing blanks aside), the first three in number order.
+std::vector<const Preference_Record*> Own_Printer_Rows(const Preferences& prefs, const QString& terminalId);
 
 // Decodes the cached rows. Pure. `consoleMode`: the point-of-sale management console, which
 // always uses application style 1; `terminalId` finds this workstation's printer rows;

@@ -114,6 +114,7 @@ QCheckBox* UCPreferences::flag(QWidget* parent, int row, const QString& caption,
     auto* box = new QCheckBox(caption, parent);
     parent->layout()->addWidget(box);
     m_flags.insert(row, {box, trimmed});
+    name(row, parent, caption);
     return box;
 }
 
@@ -132,6 +133,10 @@ QLineEdit* UCPreferences::text(QWidget* parent, int row, const QString& caption,
     h->addWidget(edit, 1);
     parent->layout()->addWidget(line);
     m_texts.insert(row, {edit, trim});
+    QString shown = caption.trimmed();
+    while (shown.endsWith(QLatin1Char(':')) || shown.endsWith(QLatin1Char('*')))
+        shown = shown.chopped(1).trimmed();
+    name(row, parent, shown);
     return edit;
 }
 
@@ -149,6 +154,17 @@ void UCPreferences::choice(QWidget* parent, int row, const QStringList& captions
         c.buttons.push_back(b);
     }
     m_choices.insert(row, c);
+}
+
+void UCPreferences::name(int row, QWidget* parent, const QString& caption)
+{
+    // Two groups have a "Şifre": the group's title tells them apart.
+    for (QWidget* w = parent; w && w != this; w = w->parentWidget())
+        if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            m_names.insert(row, group->title() + QStringLiteral(" / ") + caption);
+            return;
+        }
+    m_names.insert(row, caption);
 }
 
 QRadioButton* UCPreferences::choiceButton(int row, int index) const
@@ -210,6 +226,25 @@ void UCPreferences::buildPages()
     buildPositionPage();
     for (QWidget* w : m_pages)
         static_cast<QVBoxLayout*>(w->layout())->addStretch();
+    // The rows without a caption of their own are named by their page or their label.
+    const auto tabName = [](int page) { return QString::fromUtf8(kTabCaptions[page]).trimmed(); };
+    for (auto [row, page] : {std::pair{101, 1}, {102, 2}, {150, 4}, {104, 5}, {151, 6}, {602, 11}, {603, 11}})
+        m_names.insert(row, tabName(page));
+    m_names.insert(114, QStringLiteral("Otomatik oluşturulacak müşteri kaydı için TERCİH EDİLEN BÖLGE"));
+    for (int row : {161, 162, 163})
+        m_names.insert(row, QStringLiteral("Hedef Teslim Zamanı (Gün / Saat / Dakika)"));
+    m_names.insert(600, QStringLiteral("Başlangıç saati"));
+    m_names.insert(601, QStringLiteral("Bitiş Saati"));
+    m_names.insert(200, m_servicesTerminal->text());
+    m_names.insert(255, QStringLiteral("Merkez ofis coğrafi konumu"));
+    for (int row : {707, 708})
+        m_names.insert(row, QStringLiteral("İş Emri (Mutfak/Atölye) Yazıcıları"));
+    for (int i = 0; i < 9; ++i)
+        m_names.insert(400 + i, tabName(7) + QStringLiteral(" / %1. satır").arg(i + 1));
+    for (int i = 0; i < 8; ++i)
+        m_names.insert(301 + i, Template_Caption(i + 1));
+    for (int s = 0; s < 10; ++s)
+        m_names.insert(901 + s, tabName(13) + QStringLiteral(" / %1. durum").arg(s + 1));
     // Any change in the services' boxes holds the mapping screen back until the next save or load.
     for (int row : {220, 221, 222, 225, 209, 203, 204, 205, 217, 201, 202, 207, 802, 803, 804, 805, 812, 813})
         connect(m_texts[row].box, &QLineEdit::textEdited, this, &UCPreferences::servicesEdited);
@@ -630,10 +665,18 @@ void UCPreferences::updateRegionVisibility()
 
 void UCPreferences::InitControls()
 {
+    loadFields();
+    showPage(0);
+}
+
+void UCPreferences::loadFields()
+{
     m_loading = true;
+    m_filled = false;
     QHash<int, QString> values;
     try {
         values = Load_Values(m_ctx.db());
+        m_filled = true;
     } catch (const DbError& e) {
         tell(kPreferencesTitle, e.message());
     }
@@ -641,6 +684,7 @@ void UCPreferences::InitControls()
 
     // Host page: from what the settings hold.
     const Host_Address host = Load_Host(m_ctx.Settings, m_ctx.settingsGroup());
+    m_hostAtLoad = host;
     (host.local ? m_hostLocal : m_hostRemote)->setChecked(true);
     m_hostAddress->setText(host.address);
     m_hostAddress->setEnabled(!host.local);
@@ -689,7 +733,12 @@ void UCPreferences::InitControls()
         m_storedPlatform.insert(row, m_texts[row].box->text());
     mappingState();
     m_hostTest->setVisible(!m_env.hostLinkUp());
-    showPage(0);
+    // What the page read and what it shows for it: only a row whose shown value changes after
+    // this is written, so a value shown in another form than stored stays as it is.
+    for (int row : m_slipRows)
+        values.insert(row, m_loaded.value(row));
+    m_loaded = values;
+    m_shownAtLoad = shownValues();
     m_loading = false;
 }
 
@@ -727,6 +776,7 @@ void UCPreferences::loadGrids(const QHash<int, QString>& values)
     for (int s = 0; s < 10; ++s) {
         if (style.OSTDESCS[size_t(s)].isEmpty())
             continue;
+        m_names.insert(901 + s, QString::fromUtf8(kTabCaptions[13]) + QStringLiteral(" / ") + style.OSTDESCS[size_t(s)]);
         const Message_Cells m = Split_Message(values.value(901 + s));
         const int r = m_messageGrid->rowCount();
         m_messageGrid->insertRow(r);
@@ -743,14 +793,21 @@ void UCPreferences::loadGrids(const QHash<int, QString>& values)
 
     m_installed = m_env.installedPrinters();
     const std::array<QString, 3>& slips = m_ctx.Decoded.Order_Slip_Printers;
-    // This terminal's slip printers as the table holds them now.
+    // This terminal's slip printers as the table holds them now, and their rows.
     ModulePreferences::Preferences fresh;
     std::array<QString, 3> names = slips;
+    m_slipRows.clear();
+    m_loaded.clear();
     try {
         ModulePreferences::Load_Preferences(m_ctx.db(), fresh);
         const auto decoded = ModulePreferences::Decode_Preferences(fresh, m_ctx.Profile, m_ctx.Is_Console_Mode, m_ctx.Terminal_ID);
         names = decoded.Order_Slip_Printers;
+        for (const ModulePreferences::Preference_Record* r : ModulePreferences::Own_Printer_Rows(fresh, m_ctx.Terminal_ID)) {
+            m_slipRows.push_back(r->PRF_Sequence);
+            m_loaded.insert(r->PRF_Sequence, r->PRF_Value);
+        }
     } catch (const DbError&) {
+        m_filled = false;
     }
     for (int i = 0; i < 3; ++i) {
         m_slipPrinters[size_t(i)]->setSource(Printer_List_Source(names[size_t(i)], m_installed));
@@ -767,12 +824,8 @@ void UCPreferences::Save_HostSettings()
                                         {m_hostLocal->isChecked(), m_hostAddress->text(), m_hostPort->text()});
 }
 
-void UCPreferences::Save_Preferences()
+QHash<int, QString> UCPreferences::shownValues() const
 {
-    // Nothing was loaded: a save would write empty fields over every row.
-    if (!m_payGrid->item(0, 1))
-        return;
-    Save_HostSettings();
     QHash<int, QString> v;
     for (auto it = m_flags.cbegin(); it != m_flags.cend(); ++it)
         v.insert(it.key(), Flag_Text(it->box->isChecked()));
@@ -786,13 +839,10 @@ void UCPreferences::Save_Preferences()
     if (chosen(602).isEmpty())
         v.insert(602, Slot_Text(0));
     v.insert(114, m_region->Value());
-    // Target time: normalised, shown and saved.
     const Target_Time t = Normalise_Target_Time(m_target[0]->text(), m_target[1]->text(), m_target[2]->text());
-    const qint64 parts[] = {t.days, t.hours, t.minutes};
-    for (int i = 0; i < 3; ++i) {
-        m_target[size_t(i)]->setText(QString::number(parts[i]));
-        v.insert(161 + i, QString::number(parts[i]));
-    }
+    v.insert(161, QString::number(t.days));
+    v.insert(162, QString::number(t.hours));
+    v.insert(163, QString::number(t.minutes));
     const QString start = Reservation_Start(m_resStart->text());
     v.insert(600, start);
     v.insert(601, Reservation_End(m_resEnd->text(), start));
@@ -804,34 +854,62 @@ void UCPreferences::Save_Preferences()
     v.insert(207, Sms_Header(m_texts[207].box->text()));
     v.insert(255, m_location->Text());
     for (int i = 0; i < 9; ++i)
-        v.insert(400 + i, Join_Pay_Type({m_payGrid->item(i, 1)->text(), m_payGrid->item(i, 2)->text()}));
+        if (m_payGrid->item(i, 1))
+            v.insert(400 + i, Join_Pay_Type({m_payGrid->item(i, 1)->text(), m_payGrid->item(i, 2)->text()}));
     for (int i = 0; i < 8; ++i)
-        v.insert(301 + i, Join_Template({m_templateGrid->item(i, 1)->text(), m_templateGrid->item(i, 2)->text(),
-                                         m_templateGrid->item(i, 3)->text(), m_templateGrid->item(i, 4)->text()}));
-    m_messageGrid->setEnabled(false);
+        if (m_templateGrid->item(i, 1))
+            v.insert(301 + i, Join_Template({m_templateGrid->item(i, 1)->text(), m_templateGrid->item(i, 2)->text(),
+                                             m_templateGrid->item(i, 3)->text(), m_templateGrid->item(i, 4)->text()}));
     for (int s = 0; s < 10; ++s)
         v.insert(901 + s, QStringLiteral("0-"));
     for (int r = 0; r < m_messageGrid->rowCount(); ++r)
         v.insert(901 + m_messageGrid->item(r, 0)->data(Qt::UserRole).toInt(),
                  Join_Message({m_messageGrid->item(r, 0)->text() == kOn, m_messageGrid->item(r, 2)->text()}));
-    m_messageGrid->setEnabled(true);
     v.insert(707, m_workPrinter->Text());
-    std::array<QString, 3> slips;
-    for (int i = 0; i < 3; ++i)
-        slips[size_t(i)] = m_slipPrinters[size_t(i)]->Text();
+    for (size_t i = 0; i < m_slipRows.size(); ++i)
+        v.insert(m_slipRows[i], m_slipPrinters[i]->Text() + QStringLiteral(",1"));
+    return v;
+}
+
+bool UCPreferences::Save_Preferences()
+{
+    // Nothing was read: there is nothing to compare a change with.
+    if (!m_filled)
+        return false;
+    const Host_Address host{m_hostLocal->isChecked(), m_hostAddress->text(), m_hostPort->text()};
+    const bool hostChanged =
+        host.local != m_hostAtLoad.local || host.address != m_hostAtLoad.address || host.port != m_hostAtLoad.port;
+    if (hostChanged)
+        Save_HostSettings();
+    std::vector<int> order = Save_Order();
+    // The slip printers go between 708 and 301.
+    order.insert(std::find(order.begin(), order.end(), 301), m_slipRows.begin(), m_slipRows.end());
+    const std::vector<ModulePreferences::Preference_Change> changes =
+        ModulePreferences::Changed_Preferences(m_loaded, m_shownAtLoad, shownValues(), order);
+    std::vector<int> clashes;
     try {
-        Save_Values(m_ctx.db(), v, m_ctx.Terminal_ID, &slips);
+        clashes = ModulePreferences::Save_Changed_Preferences(m_ctx.db(), changes);
     } catch (const DbError& e) {
         tell(kPreferencesTitle, e.message());
-        return;
+        return false;
     }
-    if (m_servicesTerminal->isChecked())
-        m_servicesTerminal->setEnabled(false);
-    emit PreferencesSaved();
-    m_storedPlatform.clear();
-    for (int row : {802, 803, 804, 805})
-        m_storedPlatform.insert(row, v.value(row));
-    servicesEdited();
+    if (!clashes.empty()) {
+        QStringList names;
+        for (int row : clashes)
+            names << m_names.value(row, QString::number(row));
+        tell(kPreferencesTitle, ModulePreferences::Preference_Conflict_Message(names));
+        loadFields();
+        return false;
+    }
+    // The program's cache follows what is stored now, other programs' saves included.
+    try {
+        ModulePreferences::Load_Preferences(m_ctx.db(), m_ctx.Prefs);
+    } catch (const DbError&) {
+    }
+    loadFields();
+    if (hostChanged || !changes.empty())
+        emit PreferencesSaved();
+    return true;
 }
 
 void UCPreferences::showPage(int index)

@@ -25,8 +25,10 @@ class UCListSelector;
 class UCLocationText;
 
 // The "Ayarlar ve Tercihler" page: fifteen pages of numbered settings behind a column of tabs,
-// the pages shown by run mode. Every field is loaded from the table each time the page opens,
-// and the host's save button writes them all back in the fixed order.
+// the pages shown by run mode. Every field is loaded from the table each time the page opens;
+// the host's save button writes, in the fixed order, only the rows changed on the page since,
+// and refuses the whole save, naming the settings, when another program saved one of them
+// meanwhile. After a save or a refusal the fields show what is stored.
 class UCPreferences : public QWidget
 {
     Q_OBJECT
@@ -48,7 +50,9 @@ public:
     UCPreferences(PravikContext& ctx, Environment env, QWidget* parent = nullptr);
 
     void InitControls();
-    void Save_Preferences();
+    // Writes the rows changed since the fields were filled (see above); false when nothing
+    // could be written (a refusal or a database failure, told to the user).
+    bool Save_Preferences();
     void Save_HostSettings();
 
     static constexpr int kPages = 15;
@@ -123,6 +127,12 @@ private:
     void buildMessagePage();
     void buildPositionPage();
     void loadGrids(const QHash<int, QString>& values);
+    // Fills every field from the table and notes what was read; the shown tab stays.
+    void loadFields();
+    // What a save would write now, by row (this terminal's slip printers under their rows).
+    QHash<int, QString> shownValues() const;
+    // The name of a row in a refusal: its caption, under its group's title.
+    void name(int row, QWidget* parent, const QString& caption);
     void loadChoice(int row, const QString& stored);
     QString chosen(int row) const;
     void targetEnabled(bool on);
@@ -136,6 +146,12 @@ private:
     Environment m_env;
     bool m_loading = false;
     QHash<int, QString> m_storedPlatform; // the platform boxes as stored: the mapping button needs them unedited
+    bool m_filled = false;             // the fields were filled from the table
+    QHash<int, QString> m_loaded;      // the rows as read when the fields were filled
+    QHash<int, QString> m_shownAtLoad; // what a save would have written right then
+    std::vector<int> m_slipRows;       // this terminal's slip-printer rows, in slot order
+    PreferencesLogic::Host_Address m_hostAtLoad;
+    QHash<int, QString> m_names;
     std::array<QPushButton*, kPages> m_tabs{};
     std::array<QWidget*, kPages> m_pages{};
     QStackedWidget* m_stack;

@@ -1,4 +1,5 @@
 #include "FormSketch.h"
+#include "ModulePreferences.h"
 #include "PasswordHash.h"
 #include "PravikContext.h"
 #include "PreferencesLogic.h"
@@ -27,11 +28,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 #include "TypeText.h"
 
@@ -74,6 +77,48 @@ protected:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         return image.save(&buffer, "PNG") ? png : QByteArray();
+    }
+    // Every row as stored, untrimmed.
+    QHash<int, QString> storedRows()
+    {
+        QHash<int, QString> rows;
+        QSqlQuery q = db().query(QStringLiteral("SELECT PRF_Sequence, PRF_Value FROM PREFERENCES"));
+        while (q.next())
+            rows.insert(q.value(0).toInt(), q.value(1).toString());
+        return rows;
+    }
+    void store(int row, const QString& value)
+    {
+        db().execute(QStringLiteral("UPDATE PREFERENCES SET PRF_Value = ? WHERE PRF_Sequence = ?"), {value, row});
+    }
+    // This terminal's three slip-printer rows and the work-order printer as a new database seeds them.
+    void seedPrinterRows()
+    {
+        for (int row : {711, 712, 713})
+            db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ',0')"),
+                         {row, QStringLiteral("Printer For : ") + ctx.Terminal_ID});
+        store(707, QStringLiteral("Not Selected"));
+    }
+    // A second program on the same database: the point of sale's management console on this
+    // workstation, with a connection of its own.
+    std::unique_ptr<PravikContext> consoleProgram()
+    {
+        auto c = std::make_unique<PravikContext>();
+        c->DB_Connection = testDb().openAnother();
+        c->Settings = SettingsStore(dir.filePath(QStringLiteral("console.ini")));
+        c->Registry_Branch = QStringLiteral("Tavlo");
+        c->Is_Console_Mode = true;
+        c->Terminal_ID = ctx.Terminal_ID;
+        c->Temp_Folder = ctx.Temp_Folder;
+        c->Profile = ctx.Profile;
+        return c;
+    }
+    UCPreferences::Environment pageEnvironment()
+    {
+        UCPreferences::Environment env;
+        env.installedPrinters = [] { return QStringList{QStringLiteral("Mutfak")}; };
+        env.tell = [this](const QString&, const QString& text) { told << text; };
+        return env;
     }
     QString preference(int row)
     {
@@ -297,6 +342,7 @@ TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
     p->payTypeGrid()->item(3, 1)->setText(QStringLiteral("Yemek Kartı "));
     p->payTypeGrid()->item(3, 2)->setText(QStringLiteral("108.01"));
     p->flagBox(120)->setChecked(true);
+    p->flagBox(160)->setChecked(true);
     p->targetBox(1)->setText(QStringLiteral("25"));
     p->targetBox(2)->setText(QStringLiteral("130"));
     p->textBox(207)->setText(QStringLiteral("ab"));
@@ -310,12 +356,12 @@ TEST_P(SettingsPagesTest, PreferencesSaveAFlagAndSetParametersChanged)
     EXPECT_EQ(p->targetBox(0)->text(), QStringLiteral("1"));
     EXPECT_EQ(preference(207), QStringLiteral("AB"));
     EXPECT_EQ(preference(901), QStringLiteral("0-Siparişalındı"));
-    EXPECT_EQ(preference(909), QStringLiteral("0-"));
-    EXPECT_EQ(preference(600), QStringLiteral("00"));
-    EXPECT_EQ(preference(601), QStringLiteral("02"));
+    // Rows nobody changed keep what they held, though the page shows them in another form
+    // ("0-", "00", "02", "Seçilmedi").
+    for (int row : {909, 600, 601, 707})
+        EXPECT_EQ(preference(row), QString()) << row;
     // The stored style matches no description: no button is chosen and the row stays.
     EXPECT_EQ(preference(101), QString());
-    EXPECT_EQ(preference(707), QStringLiteral("Seçilmedi"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 403")).toString(),
               QStringLiteral("Yemek Kartı\t108.01"));
     EXPECT_TRUE(told.isEmpty());
@@ -686,6 +732,151 @@ TEST_P(SettingsPagesTest, SketchAsksBeforeMovingAPlacedTable)
     form.apply();
     EXPECT_TRUE(form.assignmentPanel()->isHidden());
     EXPECT_TRUE(told.isEmpty());
+}
+
+// Pravik and the console edit the settings of one database: each save writes only the rows
+// changed on its page, so neither undoes what the other saved, and each program's cache and
+// page then show what is stored.
+TEST_P(SettingsPagesTest, TwoProgramsSavesLeaveTheRowsTheOtherSaved)
+{
+    seedPrinterRows();
+    store(220, QStringLiteral("SonexaMemberId"));
+    store(223, QStringLiteral("FALSE"));
+    store(801, QStringLiteral("FALSE"));
+    auto console = consoleProgram();
+    UCPreferences tavlo(*console, pageEnvironment()); // started first
+    tavlo.InitControls();
+    UCPreferences pravik(ctx, pageEnvironment());
+    pravik.InitControls();
+
+    pravik.flagBox(223)->setChecked(true);
+    const std::pair<int, const char*> web[] = {{220, "UYE-77"}, {221, "merkez"}, {222, "gizli"}, {225, "http://127.0.0.1:9/ws"}};
+    for (auto [row, text] : web)
+        pravik.textBox(row)->setText(QString::fromUtf8(text));
+    pravik.flagBox(165)->setChecked(true);
+    pravik.flagBox(166)->setChecked(true);
+    ASSERT_TRUE(pravik.Save_Preferences());
+
+    // The console never touched those rows: its save of the platform, row 115 and its first
+    // slip printer leaves them.
+    tavlo.flagBox(801)->setChecked(true);
+    tavlo.textBox(802)->setText(QStringLiteral("ys-kul"));
+    tavlo.textBox(803)->setText(QStringLiteral("ys-şifre"));
+    tavlo.flagBox(115)->setChecked(true);
+    tavlo.slipPrinterList(0)->setValue(QStringLiteral("001"));
+    ASSERT_TRUE(tavlo.Save_Preferences());
+    for (auto [row, text] : web)
+        EXPECT_EQ(preference(row), QString::fromUtf8(text)) << row;
+    for (int row : {223, 165, 166, 801, 115})
+        EXPECT_EQ(preference(row), QStringLiteral("TRUE")) << row;
+    EXPECT_EQ(preference(802), QStringLiteral("ys-kul"));
+    EXPECT_EQ(preference(803), QStringLiteral("ys-şifre"));
+    EXPECT_EQ(preference(711), QStringLiteral("Mutfak,1"));
+    EXPECT_EQ(preference(712), QStringLiteral(",0"));
+    EXPECT_EQ(preference(707), QStringLiteral("Not Selected"));
+
+    // And back: Pravik's save with nothing changed writes nothing.
+    const QHash<int, QString> before = storedRows();
+    ASSERT_TRUE(pravik.Save_Preferences());
+    EXPECT_EQ(storedRows(), before);
+
+    // The saving program's cache reads what is stored, and so does its page.
+    EXPECT_EQ(ModulePreferences::Get_Preference(console->Prefs, 220), QStringLiteral("UYE-77"));
+    EXPECT_EQ(tavlo.textBox(220)->text(), QStringLiteral("UYE-77"));
+    EXPECT_EQ(ModulePreferences::Get_Preference(ctx.Prefs, 801), QStringLiteral("TRUE"));
+    EXPECT_EQ(pravik.textBox(802)->text(), QStringLiteral("ys-kul"));
+    EXPECT_EQ(pravik.slipPrinterList(0)->Text(), QStringLiteral("Mutfak"));
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+}
+
+// Rows that the page shows in another form than stored (a printer "Not Selected" shown as
+// "Seçilmedi", a slip row ",0", hidden target times, blanks, an unknown style, a lower-case
+// SMS header) are not written by a save that changed nothing, in either program.
+TEST_P(SettingsPagesTest, AnUnchangedSaveWritesNoRow)
+{
+    seedPrinterRows();
+    const std::pair<int, const char*> stored[] = {
+        {101, "Bilinmez"}, {102, ""},       {160, "FALSE"},   {161, "5"},    {162, "x"},   {151, ""},
+        {165, " TRUE"},    {115, "TRUE  "}, {207, "ab"},      {402, "Çek  "}, {600, ""},    {601, "99"},
+        {602, "7"},        {603, ""},       {200, "BAŞKASI"}, {255, " 41.0 , 29.0 "}, {305, "FIS.PVF"},
+        {708, "9"},        {901, "1"},      {909, "0-metin\t"}};
+    for (auto [row, text] : stored)
+        store(row, QString::fromUtf8(text));
+    const QHash<int, QString> before = storedRows();
+    for (bool consoleMode : {false, true}) {
+        auto console = consoleProgram();
+        PravikContext& program = consoleMode ? *console : ctx;
+        UCPreferences p(program, pageEnvironment());
+        int saved = 0;
+        QObject::connect(&p, &UCPreferences::PreferencesSaved, [&] { ++saved; });
+        p.InitControls();
+        EXPECT_TRUE(p.Save_Preferences()) << consoleMode;
+        EXPECT_EQ(storedRows(), before) << consoleMode;
+        EXPECT_EQ(saved, 0) << consoleMode;
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+}
+
+// A row this page changed that another program saved since the page read it refuses the whole
+// save by the setting's name; the page then shows what is stored, and the change made again
+// is saved. A row saved elsewhere with the very value this page writes is no clash.
+TEST_P(SettingsPagesTest, AClashIsRefusedByNameAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UCPreferences&, bool mine)> edit;
+        int row;
+        const char* refusedName; // nullptr: no clash
+    };
+    const auto text = [](int row, const char* elsewhere, const char* mine) {
+        return [=](UCPreferences& p, bool isMine) { p.textBox(row)->setText(QString::fromUtf8(isMine ? mine : elsewhere)); };
+    };
+    const Case cases[] = {
+        {"text", text(221, "kasa", "merkez"), 221, "Zestro Servis Ayarları / Ana Kullanıcı Adı"},
+        {"choice", [](UCPreferences& p, bool mine) { p.choiceButton(102, mine ? 2 : 0)->setChecked(true); }, 102,
+         "Çağrı İşleme Kuralları"},
+        {"same flag", [](UCPreferences& p, bool) { p.flagBox(165)->setChecked(true); }, 165, nullptr},
+        {"pay type", [](UCPreferences& p, bool mine) {
+             p.payTypeGrid()->item(3, 1)->setText(mine ? QStringLiteral("Yemek Kartı") : QStringLiteral("Çek"));
+         }, 403, "Ödeme Türleri / 4. satır"},
+        {"same text", text(225, "http://127.0.0.1:9/ws", "http://127.0.0.1:9/ws"), 225, nullptr},
+    };
+    for (const Case& c : cases) {
+        told.clear();
+        for (int row : {102, 115, 165, 221, 225, 403})
+            store(row, row == 102 ? QStringLiteral("USER") : row == 115 || row == 165 ? QStringLiteral("FALSE") : QString());
+        auto console = consoleProgram();
+        UCPreferences mine(ctx, pageEnvironment());
+        mine.InitControls();
+        UCPreferences elsewhere(*console, pageEnvironment());
+        elsewhere.InitControls();
+        c.edit(elsewhere, false);
+        ASSERT_TRUE(elsewhere.Save_Preferences()) << c.name;
+        const QString theirs = preference(c.row);
+
+        c.edit(mine, true);
+        mine.flagBox(115)->setChecked(true);
+        if (!c.refusedName) {
+            EXPECT_TRUE(mine.Save_Preferences()) << c.name;
+            EXPECT_TRUE(told.isEmpty()) << c.name;
+            EXPECT_EQ(preference(115), QStringLiteral("TRUE")) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(mine.Save_Preferences()) << c.name;
+        ASSERT_EQ(told.size(), 1) << c.name;
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("\"") + QString::fromUtf8(c.refusedName)
+                                       + QStringLiteral("\" ayarı, sayfa açıldıktan sonra başka bir yerde değiştirildi.")))
+            << c.name << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Hiçbir şey kaydedilmedi"))) << c.name;
+        EXPECT_EQ(preference(c.row), theirs) << c.name;
+        EXPECT_EQ(preference(115), QStringLiteral("FALSE")) << c.name << ": nothing of the save";
+        // The page shows what is stored; the change made again is saved.
+        EXPECT_FALSE(mine.flagBox(115)->isChecked()) << c.name;
+        mine.flagBox(115)->setChecked(true);
+        EXPECT_TRUE(mine.Save_Preferences()) << c.name;
+        EXPECT_EQ(preference(115), QStringLiteral("TRUE")) << c.name;
+        EXPECT_EQ(preference(c.row), theirs) << c.name;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(SettingsPagesTest);
