@@ -364,12 +364,23 @@ function(ordolin_add_plain_test name)
         ENV "ASAN_OPTIONS=detect_leaks=1:allocator_release_to_os_interval_ms=-1")
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/MocScan.cmake")
+
 # moc runs for a target only where it has something to do: a target whose sources (and the
 # headers beside them, which moc also reads) name none of Qt's meta-object macros and include no
 # moc output gets no moc step. That step, and the empty unit it compiles, cost every such target
 # a few seconds of an otherwise idle build. A source not written yet (generated) keeps moc on.
+# The build scans such a target's files again whenever one changes (MocScan.cmake), so that the
+# first Q_OBJECT of a target configures anew instead of breaking its link: cheaper than making
+# every one of those files a configure dependency, which would configure anew at each edit.
 function(ordolin_moc_where_needed)
-    set(pattern "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|\\.moc\"|moc_")
+    set(pattern "${ORDOLIN_MOC_PATTERN}")
+    set(scans "${CMAKE_BINARY_DIR}/moc-scan")
+    set(again "${scans}/configure-again")
+    if(NOT EXISTS "${again}")
+        file(WRITE "${again}" "")
+    endif()
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${again}")
     foreach(target IN LISTS ARGN)
         get_target_property(automoc ${target} AUTOMOC)
         get_target_property(type ${target} TYPE)
@@ -379,6 +390,7 @@ function(ordolin_moc_where_needed)
         get_target_property(sources ${target} SOURCES)
         get_target_property(dir ${target} SOURCE_DIR)
         set(needed FALSE)
+        set(scanned "")
         foreach(source IN LISTS sources)
             if(source MATCHES "^\\$<")
                 set(needed TRUE)
@@ -392,6 +404,7 @@ function(ordolin_moc_where_needed)
             cmake_path(REMOVE_EXTENSION full LAST_ONLY OUTPUT_VARIABLE stem)
             foreach(file IN ITEMS "${full}" "${stem}.h" "${stem}.hpp" "${stem}.hxx" "${stem}_p.h")
                 if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+                    list(APPEND scanned "${file}")
                     file(STRINGS "${file}" hits REGEX "${pattern}" LIMIT_COUNT 1)
                     if(hits)
                         set(needed TRUE)
@@ -405,6 +418,19 @@ function(ordolin_moc_where_needed)
         endforeach()
         if(NOT needed)
             set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+            # The list is rewritten only when it changes, so that a configure scans nothing again.
+            list(REMOVE_DUPLICATES scanned)
+            list(JOIN scanned "\n" listed)
+            file(CONFIGURE OUTPUT "${scans}/${target}.files" CONTENT "${listed}\n" @ONLY)
+            add_custom_command(OUTPUT "${scans}/${target}.stamp"
+                COMMAND "${CMAKE_COMMAND}" "-DLIST=${scans}/${target}.files" "-DSTAMP=${scans}/${target}.stamp"
+                        "-DDEPFILE=${scans}/${target}.d" "-DAGAIN=${again}" "-DTARGET=${target}"
+                        -P "${PROJECT_SOURCE_DIR}/cmake/MocScan.cmake"
+                DEPENDS "${scans}/${target}.files" "${PROJECT_SOURCE_DIR}/cmake/MocScan.cmake"
+                DEPFILE "${scans}/${target}.d"
+                VERBATIM)
+            add_custom_target(${target}_moc_scan DEPENDS "${scans}/${target}.stamp")
+            add_dependencies(${target} ${target}_moc_scan)
         endif()
     endforeach()
 endfunction()

@@ -41,6 +41,25 @@ sign)
         TavloConsole) info=TAVLO.UPDATE.INFO ;;
         *) echo "the program is Pravik or TavloConsole" >&2; exit 2 ;;
     esac
+    # The programs read VERSION as whole numbers separated by dots, each at most 2147483647, in
+    # the first 100 characters of its line: any other text they cannot compare, and they refuse
+    # the update.
+    bad_version() {
+        echo "VERSION is whole numbers separated by dots, each at most 2147483647, 100 characters at most (5.3): '$version'" >&2
+        exit 2
+    }
+    [ ${#version} -le 100 ] || bad_version
+    case "$version" in
+        ''|.*|*.|*..*|*[!0-9.]*) bad_version ;;
+    esac
+    old_ifs=$IFS
+    IFS=.
+    for field in $version; do
+        digits=$(printf '%s' "$field" | sed 's/^0*//')
+        [ ${#digits} -le 10 ] || bad_version
+        [ ${#digits} -lt 10 ] || [ "$digits" -le 2147483647 ] || bad_version
+    done
+    IFS=$old_ifs
     case "$compile" in
         ''|*[!0-9]*) echo "COMPILE is a whole number" >&2; exit 2 ;;
     esac

@@ -684,8 +684,13 @@ bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteAr
                   QStringLiteral("Yeni sürüm duyurulmadı: %1").arg(key.error.isEmpty() ? checked.reason : key.error));
         return false;
     }
-    return ProgramVersion::Compare(ProgramVersion::Offered(checked.info.version, checked.info.compile), running)
-           == ProgramVersion::Order::Newer;
+    const ProgramVersion offered = ProgramVersion::Offered(checked.info.version, checked.info.compile);
+    if (!offered.valid()) {
+        Write_Log(ctx, QStringLiteral("Read_Update_Info()"), 0,
+                  QStringLiteral("Yeni sürüm duyurulmadı: ") + ProgramVersion::Unreadable_Offer_Text(checked.info.version));
+        return false;
+    }
+    return ProgramVersion::Compare(offered, running) == ProgramVersion::Order::Newer;
 }
 
 bool Read_Update_Info(const AppContext& ctx, const QString& serverBaseUrl, const ProgramVersion& running)

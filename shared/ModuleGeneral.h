@@ -150,7 +150,8 @@ Update_Info Parse_Update_Info(const QByteArray& bytes);
 // program that has none or a blank server.
 QUrl Update_Info_Url(const AppContext& ctx, const QString& serverBaseUrl);
 // Whether an update-info file, signed as the updater wants it, offers a version newer than
-// `running` (ProgramVersion::Compare). A refused signature is logged as one line ("Read_Update_Info()").
+// `running` (ProgramVersion::Compare). A refused signature or a version that cannot be read is
+// logged as one line ("Read_Update_Info()").
 bool Newer_Build_In(const AppContext& ctx, const QByteArray& info, const QByteArray& signature, const ProgramVersion& running);
 // Fetches the update-info file of this program (UpdateInfoFetch: into memory, capped, bounded
 // in time) and says whether it offers a version newer than `running`. Any failure offers

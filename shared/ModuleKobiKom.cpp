@@ -12,7 +12,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ModuleKobiKom {
@@ -36,20 +39,24 @@ QString xmlEscaped(const QString& text)
     return out;
 }
 
-// The number at the start of a status text, its sign dropped; -1 when there is none.
-int leadingNumber(const QString& text)
+// The number at the start of a status text with its sign, its size at most 32767; nullopt when
+// there is none.
+std::optional<int> leadingNumber(const QString& text)
 {
     const QString t = text.trimmed();
     qsizetype i = 0;
+    bool negative = false;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
+        negative = t[i++] == u'-';
     qint64 value = 0;
     bool any = false;
     for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
         any = true;
         value = std::min<qint64>(value * 10 + (t[i].unicode() - '0'), 32767);
     }
-    return any ? int(value) : -1;
+    if (!any)
+        return std::nullopt;
+    return int(negative ? -value : value);
 }
 
 void writeLog(const Gateway& gateway, const QString& line)
@@ -111,15 +118,17 @@ qint16 Parse_SMS_Result(const QByteArray& reply)
         const QDomElement status = child.firstChildElement(QStringLiteral("status"));
         if (status.isNull())
             return kReplyUnusable;
-        const int number = leadingNumber(status.text());
-        if (number < 0)
+        const std::optional<int> number = leadingNumber(status.text());
+        if (!number)
             return kReplyUnusable;
-        // Not covered, incomplete or unknown numbers do not fail the send.
-        if (number == 0 || number == 3 || number == 6 || number == 13) {
+        // Not covered, incomplete or unknown numbers do not fail the send. A status counts by
+        // its size and is given with its sign, as the gateway wrote it.
+        const int size = std::abs(*number);
+        if (size == 0 || size == 3 || size == 6 || size == 13) {
             result = kSuccess;
             continue;
         }
-        return qint16(number);
+        return qint16(*number);
     }
     return result;
 }

@@ -60,7 +60,9 @@ void Start_SMS(const Gateway& gateway, const QString& user, const QString& passw
                const QString& originator, const QString& text, const QString& logTag, QObject* context,
                std::function<void(qint16)> done);
 
-// The result code of a reply body (bytes as received, UTF-8).
+// The result code of a reply body (bytes as received, UTF-8): 0, kReplyUnusable, or the status
+// of the first recipient that failed with its sign as written ("-5" gives -5). A status counts
+// by its size: -3 does not fail the send, as 3 does not.
 qint16 Parse_SMS_Result(const QByteArray& reply);
 // The Turkish text of a code, looked up by its absolute value; "" for an unknown code.
 QString SMS_Result_Text(int code);

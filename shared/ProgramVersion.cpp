@@ -72,3 +72,8 @@ QString ProgramVersion::text() const
     const QString version = parts.join(QLatin1Char('.'));
     return m_build < 0 ? version : QStringLiteral("%1, derleme %2").arg(version).arg(m_build);
 }
+
+QString ProgramVersion::Unreadable_Offer_Text(const QString& version)
+{
+    return QStringLiteral("güncelleme alanındaki sürüm (\"%1\") okunamadı").arg(version.trimmed());
+}

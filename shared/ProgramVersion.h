@@ -34,6 +34,9 @@ public:
     // "5.1.0, derleme 2100"; without its build "5.1.0"; the text it was read from when invalid,
     // "belirsiz" when that was blank.
     QString text() const;
+    // What the updater and the main program's notice say of an update-info file whose
+    // "VERSION:" text cannot be read, as a log reason: 'güncelleme alanındaki sürüm ("5.x") okunamadı'.
+    static QString Unreadable_Offer_Text(const QString& version);
 
 private:
     static QList<int> parseFields(const QStringList& parts);

@@ -75,6 +75,12 @@ void FormUpdater::Update_Program()
                                          "kurulmaz; güncelleme yapılmadı.")
                               .arg(m_logic.offered().text(), m_installed.text()));
         break;
+    case UpdaterLogic::Check::Version_Unreadable: {
+        QString reason = ProgramVersion::Unreadable_Offer_Text(m_logic.info().version);
+        reason[0] = reason[0].toUpper();
+        m_label1->setText(reason + QStringLiteral(".\nSürümü okunamayan bir güncelleme kurulmaz; güncelleme yapılmadı."));
+        break;
+    }
     case UpdaterLogic::Check::Current:
         m_label1->setText(QStringLiteral("Mevcut sürümünüz zaten güncel görünüyor.\nHerhangi bir güncelleme gerekli değil"));
         break;

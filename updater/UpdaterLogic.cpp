@@ -70,6 +70,9 @@ UpdaterLogic::Check UpdaterLogic::Check_For_Update(const ProgramVersion& install
         return Check::Untrusted;
     }
     m_info = checked.info;
+    // A version that cannot be read is neither newer nor older: it is said as it is.
+    if (!offered().valid())
+        return Check::Version_Unreadable;
     m_trusted = true;
     switch (ProgramVersion::Compare(offered(), installed)) {
     case ProgramVersion::Order::Newer: return Check::Newer;

@@ -29,8 +29,9 @@ public:
     };
 
     // The outcome of the check step. Older: the signed file offers a version below the one
-    // installed (or one that cannot be read): nothing is offered.
-    enum class Check { Unreadable = -1, Current = 0, Newer = 1, Untrusted = 2, Older = 3 };
+    // installed; Version_Unreadable: its "VERSION:" is no version ("5.x", blank, a field beyond
+    // a 32-bit number). Nothing is offered in either case.
+    enum class Check { Unreadable = -1, Current = 0, Newer = 1, Untrusted = 2, Older = 3, Version_Unreadable = 4 };
 
     // The argument names one of the two programs, exactly.
     static bool Valid_Argument(const QString& argument);

@@ -110,6 +110,11 @@ FormImport1Logic::Mapping_Check FormImport1Logic::Check_Field_Mapping(const QLis
     return Mapping_Check::Passed;
 }
 
+QString FormImport1Logic::Without_Nul(const QString& text)
+{
+    return text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text;
+}
+
 QString FormImport1Logic::Clean_Code(const QString& code)
 {
     const auto kept = [](QChar ch) {
@@ -203,11 +208,9 @@ bool FormImport1Logic::Check_Data(QList<QStringList>& records, const QList<int>&
     QSet<QStringView> seen;
     seen.reserve(count);
     for (qsizetype r = 0; r < count; ++r) {
-        // A NUL is dropped from every text as the code's cleaning drops it: a name of NULs is
-        // as blank as a code of NULs, and no text keeps one into the database.
+        // A NUL is dropped from every text as the code's cleaning drops it.
         for (int field = 0; field < kFields; ++field)
-            if (rows[r][field].contains(QChar(0)))
-                setField(records, r, field, QString(rows[r][field]).remove(QChar(0)));
+            setField(records, r, field, Without_Nul(rows[r][field]));
         setField(records, r, Field_Code, Clean_Code(rows[r][Field_Code]));
         const QStringList& record = rows[r];
         const qsizetype before = seen.size();

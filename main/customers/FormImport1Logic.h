@@ -86,6 +86,9 @@ public:
     static QStringList Field_Captions();
     // `mapping`: for each field the sheet column it comes from (0-based), -1 when not mapped.
     static Mapping_Check Check_Field_Mapping(const QList<int>& mapping);
+    // An imported text without its NULs: no text keeps one into the database, and a name of NULs
+    // is as blank as an empty one. The text itself, uncopied, when it holds none.
+    static QString Without_Nul(const QString& text);
     // The code as stored: trimmed, then only 0-9, A-Z, "-", "_" and "." kept in their order
     // (lower-case letters are dropped, not raised).
     static QString Clean_Code(const QString& code);

@@ -98,6 +98,9 @@ void FormImport4::Show_VCard_Records()
                 item->setBackground(QColor(255, 236, 179));
                 item->setToolTip(QStringLiteral("Alan sütununa sığmayacak kadar uzun: kısaltılarak aktarılacak."));
             }
+        // A card without a name cannot be taken in: every list would show its customer blank.
+        if (!FormImport4Logic::Named(card))
+            m_grid->item(r, 1)->setToolTip(QStringLiteral("Adı / Ünvanı boş olan kart aktarılmaz."));
         m_included << card.include;
         showMark(r);
     }
@@ -108,7 +111,7 @@ void FormImport4::Show_VCard_Records()
 
 void FormImport4::flip(int row)
 {
-    if (row < 0 || row >= m_included.size())
+    if (row < 0 || row >= m_included.size() || !FormImport4Logic::Named(m_cards[row]))
         return;
     m_included[row] = !m_included[row];
     showMark(row);

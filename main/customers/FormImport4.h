@@ -12,8 +12,8 @@ class QPushButton;
 class QTableWidget;
 
 // "vCard (.vcf) Deseninden Kişi / Müşteri Bilgisi Aktarımı": the file page, then a preview of
-// the cards where a click on a row leaves it out or takes it in again; "Aktar !" writes the
-// included cards as new customers. Failures are shown in a box and write nothing. GUI thread.
+// the cards where a click on a row leaves it out or takes it in again (a card without a name
+// stays out); "Aktar !" writes the included cards as new customers. Failures are shown in a box and write nothing. GUI thread.
 class FormImport4 : public QDialog
 {
     Q_OBJECT

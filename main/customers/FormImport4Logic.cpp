@@ -63,7 +63,7 @@ Line parseLine(const QString& raw)
     line.hasParameters = semicolon >= 0;
     QString value = raw.mid(colon + 1);
     if (parameters.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive))
-        value = decodeText(decodeQuotedPrintable(value));
+        value = FormImport1Logic::Without_Nul(decodeText(decodeQuotedPrintable(value)));
     line.text = head + QLatin1Char(':') + value;
     return line;
 }
@@ -152,6 +152,11 @@ bool isUtf8(QIODevice& device)
 
 } // namespace
 
+bool FormImport4Logic::Named(const Card& card)
+{
+    return !QStringView(card.name).trimmed().isEmpty();
+}
+
 QString FormImport4Logic::Clean_VCard_Value(const QString& text)
 {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
@@ -212,7 +217,6 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
     // The card being read takes each line as it comes, so that memory follows the cards
     // and not the lines; lines after the last END:VCARD make a card that is never kept.
     Card card;
-    bool nameLine = false;
     bool open = false;
     bool tooMany = false;
     // A value longer than its column is cut to it and the card notes which field was cut.
@@ -225,7 +229,8 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
     const auto take = [&](const QString& raw, bool lineCut) {
         if (tooMany)
             return;
-        const Line l = parseLine(raw);
+        // NULs are dropped as the spreadsheet import drops them, before the line is read.
+        const Line l = parseLine(FormImport1Logic::Without_Nul(raw));
         if (l.name == QLatin1String("BEGIN"))
             open = true;
         const QString value = Clean_VCard_Value(l.text);
@@ -233,7 +238,6 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
             if (l.name == QLatin1String("FN") && !l.hasParameters) {
                 card.cut &= ~Cut_Name;
                 card.name = fitted(turkish.toUpper(value), kNameChars, Cut_Name, lineCut);
-                nameLine = true;
             } else if (l.name == QLatin1String("ADR") && card.addresses.size() < kAddresses) {
                 const int field = card.addresses.isEmpty() ? Cut_Address : Cut_Directions;
                 card.addresses << fitted(turkish.toUpper(Address_Text(l.text)), kAddressChars, field, lineCut);
@@ -254,9 +258,8 @@ std::optional<QList<FormImport4Logic::Card>> FormImport4Logic::Read_VCard(QIODev
             tooMany = true;
             return;
         }
-        card.include = nameLine || !card.addresses.isEmpty();
+        card.include = Named(card);
         cards << std::exchange(card, Card());
-        nameLine = false;
         open = false;
     };
     Unfolder unfolder(take);
@@ -321,6 +324,8 @@ FormImport4Logic::Import_Result FormImport4Logic::Import_Records(const QList<Car
         TransactionScope tx(m_db, QStringLiteral("CUSTOMER_IMPORT"));
         const QString region = FormImport1Logic::Import_Region(m_db);
         for (const Card& card : cards) {
+            if (!Named(card))
+                continue;
             const long key = ModuleSequencer::Get_Sequence(m_db, QStringLiteral("CST_Sequence"));
             if (m_db.exists(QStringLiteral("SELECT 1 FROM CUSTOMERS WHERE CST_Sequence = ?"), {qlonglong(key)}))
                 continue;

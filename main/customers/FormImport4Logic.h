@@ -40,7 +40,7 @@ public:
         QStringList numbers;   // at most 8, normalised, empty ones left out
         QString email;
         QString note;
-        bool include = false; // the card had a name line or an address line
+        bool include = false; // the card has a name: preselected for the import
         int cut = 0;          // Cut_Field flags: the fields that were longer than their column
     };
 
@@ -51,6 +51,9 @@ public:
     // cards and not the file; it must be random-access.
     static std::optional<QList<Card>> Read_VCard(QIODevice& device, ImportLimits::Refusal* refusal = nullptr);
     static std::optional<QList<Card>> Read_VCard(const QByteArray& bytes, ImportLimits::Refusal* refusal = nullptr);
+    // Whether the card's name holds more than blanks. A card without one is never written: every
+    // list would show the customer blank.
+    static bool Named(const Card& card);
     // The part after the first ":", without ";" and trimmed; a text without ":" unchanged.
     static QString Clean_VCard_Value(const QString& text);
     // An ADR line's address as a Turkish address is written: street, extended part and post
@@ -72,8 +75,9 @@ public:
     {
     }
 
-    // Writes the cards as new customers with new keys and "M." codes, numbers repeated within a
-    // card once; all in one transaction, nothing written on failure.
+    // Writes the named cards as new customers with new keys and "M." codes, numbers repeated
+    // within a card once; all in one transaction, nothing written on failure. A card without a
+    // name is passed over.
     Import_Result Import_Records(const QList<Card>& cards);
 
 private:

@@ -82,7 +82,9 @@ qint16 SMSDispatchLogic::addMessage(Database& db, qint32 order, qint32 customer,
                if (alive.expired())
                    return;
                *result = r;
-               if (r > 0 && m_enabled) {
+               // Any status of the gateway but success refuses, a negative one too; an
+               // unreadable reply counts as sent.
+               if (r != ModuleKobiKom::kSuccess && r != ModuleKobiKom::kReplyUnusable && m_enabled) {
                    m_enabled = false;
                    m_refusal = ModuleKobiKom::SMS_Result_Text(r);
                }

@@ -46,8 +46,8 @@ public:
 
     // Sends the template of the new status to the order's number, when enabled. The old
     // status is not used. Gives the gateway's result, kWaiting while it is awaited (then
-    // `answered` gets it), or 0 when nothing was sent. A result above 0 disables sending; -88
-    // (an unreadable reply) counts as sent. Throws DbError.
+    // `answered` gets it), or 0 when nothing was sent. A result other than 0 disables sending,
+    // a negative status of the gateway too; -88 (an unreadable reply) counts as sent. Throws DbError.
     qint16 addMessage(Database& db, qint32 order, qint32 customer, int newStatus, int oldStatus,
                       std::function<void(qint16)> answered = {});
 

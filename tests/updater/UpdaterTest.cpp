@@ -85,9 +85,9 @@ QByteArray sha(const QByteArray& bytes)
 // The stand-in programs' version blocks say version 5.2, build 2096.
 const ProgramVersion kInstalled = ProgramVersion::From_File_Version(QStringLiteral("5.2.2096"));
 
-QByteArray infoFor(const QList<QByteArray>& names)
+QByteArray infoFor(const QList<QByteArray>& names, const QByteArray& version = "5.2")
 {
-    QByteArray out = "VERSION:5.2\r\nCOMPILE: 2097\r\n";
+    QByteArray out = "VERSION:" + version + "\r\nCOMPILE: 2097\r\n";
     for (const QByteArray& n : names)
         out += "DOWNLOAD:" + n + "\r\nSHA256:" + sha(n) + "\r\n";
     return out;
@@ -575,8 +575,11 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         {"the same version written longer", "COMPILE:2096\r\n", true, "current", false, "5.2.0"},
         {"an older version with a greater build", "COMPILE:9999\r\n", true, "4.0, derleme 9999", false, "4.0"},
         {"the same version with a smaller build", "COMPILE:2095\r\n", true, "5.2, derleme 2095", false},
-        {"no version", "COMPILE:9999\r\n", true, "belirsiz", false, ""},
-        {"a version that is no number", "COMPILE:9999\r\n", true, "5.x", false, "5.x"},
+        // A version that cannot be read is said as such, whatever its build.
+        {"no version", "COMPILE:9999\r\n", true, "unreadable", false, ""},
+        {"a version that is no number", "COMPILE:9999\r\n", true, "unreadable", false, "5.x"},
+        {"a version beyond a 32-bit number", "COMPILE:9999\r\n", true, "unreadable", false, "99999999999"},
+        {"an empty field", "COMPILE:9999\r\n", true, "unreadable", false, "5..2"},
     };
     // One server for every case: it reads the files at each request.
     Peer peer(m_served);
@@ -589,8 +592,12 @@ TEST_F(UpdaterWindowTest, TheCheckTellsWhatTheServerOffers)
         const QString older = QStringLiteral("Güncelleme alanındaki sürüm (%1) kurulu sürümden (5.2, derleme 2096) daha yeni değil.\n"
                                              "Eski bir sürüm kurulmaz; güncelleme yapılmadı.")
                                   .arg(QString::fromUtf8(c.text));
+        const QString unreadable = QStringLiteral("Güncelleme alanındaki sürüm (\"%1\") okunamadı.\nSürümü okunamayan bir "
+                                                  "güncelleme kurulmaz; güncelleme yapılmadı.")
+                                       .arg(QString::fromUtf8(c.version));
         const QString expected = QByteArray(c.text) == "newer" ? newer
             : QByteArray(c.text) == "current"                  ? current
+            : QByteArray(c.text) == "unreadable"               ? unreadable
             : QByteArray(c.text) == "untrusted" ? QStringLiteral("Güncelleme bilgisi doğrulanamadı.\nNeden: güncelleme bilgisi imzasız.")
                                                 : older;
         EXPECT_EQ(form.label1()->text(), expected) << c.name;
@@ -776,10 +783,11 @@ TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
     struct Case {
         const char* name;
         QString setting; // the key setting; null: not written
-        QByteArray signature; // "-": no signature file on the server
+        QByteArray signature; // "-": no signature file on the server; empty: the served info signed with `key`
         ProgramVersion running;
         bool announced;
         const char* logged; // what the log says, when it says something
+        QByteArray version = "5.2"; // the info's "VERSION:"
     };
     const Case cases[] = {
         {"signed with the setting's key", hex, key.sign(info), kInstalled, true, nullptr},
@@ -791,6 +799,11 @@ TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
         {"signed by nobody", hex, "-", kInstalled, false, "güncelleme bilgisi imzasız"},
         {"the built-in key when the setting is missing", {}, key.sign(info), kInstalled, false, "güncelleme bilgisinin imzası geçersiz"},
         {"a setting that holds no key", QStringLiteral("x"), key.sign(info), kInstalled, false, "\"Update Public Key\" ayarı"},
+        // A signed version that cannot be read is said, not taken for an older one.
+        {"a version that is no number", hex, {}, kInstalled, false, "güncelleme alanındaki sürüm (\"5.x\") okunamadı", "5.x"},
+        {"no version", hex, {}, kInstalled, false, "güncelleme alanındaki sürüm (\"\") okunamadı", ""},
+        {"a version beyond a 32-bit number", hex, {}, kInstalled, false,
+         "güncelleme alanındaki sürüm (\"99999999999\") okunamadı", "99999999999"},
     };
     // The server reads the folder at each request: one for every case.
     Peer peer(m_served);
@@ -800,10 +813,12 @@ TEST_F(NewVersionNotice, OnlyAnInfoSignedWithTheKeyOfTheSettingIsAnnounced)
         QFile::remove(m_dir.filePath(QStringLiteral("logs/PRAVIK.LOG")));
         if (!c.setting.isNull())
             ASSERT_TRUE(m_ctx.Settings.setValue(m_ctx.settingsGroup(), QStringLiteral("Update Public Key"), c.setting));
-        InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO"), info, 0644);
+        const QByteArray served = c.version == "5.2" ? info : infoFor({"Pravik", "a.so"}, c.version);
+        InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO"), served, 0644);
         QFile::remove(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"));
         if (c.signature != "-")
-            InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"), c.signature, 0644);
+            InstallTest::write(m_served + QStringLiteral("/PRAVIK.UPDATE.INFO.SIG"),
+                               c.signature.isEmpty() ? key.sign(served) : c.signature, 0644);
         EXPECT_EQ(ModuleGeneral::Read_Update_Info(m_ctx, QStringLiteral("http://127.0.0.1:%1/").arg(peer.port()), c.running), c.announced)
             << c.name;
         if (c.logged) {
@@ -1136,6 +1151,51 @@ TEST_F(RealUpdater, AnOlderOrEqualSignedPackageIsRefused)
     }
 }
 
+// The vendor's script signs only a version the programs can read; any other it refuses before
+// it writes a file.
+TEST_F(RealUpdater, TheScriptSignsOnlyAVersionTheProgramsRead)
+{
+    const QString longest = QStringLiteral("1.").repeated(49) + QStringLiteral("11"); // 100 characters
+    const struct {
+        QString version;
+        bool signs;
+    } cases[] = {
+        {QStringLiteral("5.3"), true},
+        {QStringLiteral("0"), true},
+        {QStringLiteral("5.10.0"), true},
+        {QStringLiteral("2147483647"), true},
+        {QStringLiteral("0002147483647"), true},
+        {longest, true},
+        {QStringLiteral(""), false},
+        {QStringLiteral("5.x"), false},
+        {QStringLiteral("99999999999"), false},
+        {QStringLiteral("2147483648"), false},
+        {QStringLiteral("5..2"), false},
+        {QStringLiteral(".5"), false},
+        {QStringLiteral("5."), false},
+        {QStringLiteral("-1"), false},
+        {QStringLiteral("5 .2"), false},
+        {QStringLiteral("5.*"), false},
+        {longest + QStringLiteral("1"), false}, // the programs read 100 characters of it
+    };
+    const QString info = m_served + QStringLiteral("/PRAVIK.UPDATE.INFO");
+    for (const auto& c : cases) {
+        QFile::remove(info);
+        QProcess p;
+        p.start(QStringLiteral("sh"), {QStringLiteral(SIGN_UPDATE_SCRIPT), QStringLiteral("sign"),
+                                       QDir(m_root.path()).filePath(QStringLiteral("vendor/vendor.pem")), QStringLiteral("Pravik"),
+                                       c.version, QStringLiteral("2097"), m_served, QStringLiteral("a.so")});
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the sign script did not end within a minute";
+        EXPECT_EQ(p.exitCode(), c.signs ? 0 : 2) << c.version.toStdString() << " " << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QFile::exists(info), c.signs) << c.version.toStdString();
+        if (c.signs) {
+            const ModuleGeneral::Update_Info read = ModuleGeneral::Parse_Update_Info(InstallTest::read(info));
+            EXPECT_EQ(read.version, c.version);
+            EXPECT_TRUE(ProgramVersion::Offered(read.version, read.compile).valid()) << c.version.toStdString();
+        }
+    }
+}
+
 } // namespace
 
 // Versions are told apart by all their fields, then by the build.
@@ -1161,6 +1221,8 @@ TEST(ProgramVersion, TheWholeVersionThenTheBuild)
         {"no version offered", offered("", 9999), file("5.1.0.2100"), O::Unknown},
         {"a version that is no number", offered("beş", 9999), file("5.1.0.2100"), O::Unknown},
         {"a negative field", offered("5.-1", 9999), file("5.1.0.2100"), O::Unknown},
+        {"a field beyond a 32-bit number", offered("99999999999", 1), file("5.1.0.2100"), O::Unknown},
+        {"an empty field", offered("5..2", 1), file("5.1.0.2100"), O::Unknown},
         {"an installed version of two fields", offered("5.2", 1), file("5.1"), O::Unknown},
         {"an installed version that is no number", offered("5.2", 1), file("5.x.0"), O::Unknown},
     };

@@ -50,8 +50,8 @@ TEST(FormImport4, CardsAreReadByTheirLines)
     EXPECT_EQ(third.email, QStringLiteral("a@b.com"));
     EXPECT_FALSE(third.include);
 
-    // An empty name line still includes the card; FN with parameters names no one.
-    EXPECT_TRUE((*cards)[3].include);
+    // An empty name line leaves the card out; FN with parameters names no one.
+    EXPECT_FALSE((*cards)[3].include);
     EXPECT_EQ((*cards)[3].name, QString());
     EXPECT_FALSE((*cards)[4].include);
 }
@@ -157,6 +157,51 @@ TEST_P(FormImport4Test, AFailureAtAnyWriteLeavesTheDatabaseAsBefore)
     EXPECT_EQ(writes, 4);
 }
 
+// NULs are dropped from every value, as the spreadsheet import drops them; a card whose name is
+// nothing once they are gone (or blank, or missing) is never written, even when handed over.
+TEST_P(FormImport4Test, NulsAreDroppedAndNamelessCardsAreNotWritten)
+{
+    const QByteArray nul("\0", 1);
+    const QByteArray file =
+        vcard("FN:Ad" + nul + "Soyad\r\nTEL;CELL:0532" + nul + " 111 22 33\r\nNOTE:i" + nul + "lk\r\nADR;HOME:;;Sok" + nul + "ak\r\n")
+        + vcard("FN:" + nul + nul + nul + "\r\nTEL;CELL:05324445566\r\n")
+        + vcard("FN:  \r\nADR;HOME:;;Yalnız adres\r\n")
+        + vcard("ADR;HOME:;;Adsız\r\nTEL;CELL:05327778899\r\n")
+        + vcard("FN:Ayşe\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:i=00kinci=0D=0As=C4=B1ra\r\n");
+    const auto cards = VCard::Read_VCard(file);
+    ASSERT_TRUE(cards);
+    const struct {
+        const char* name;
+        bool include;
+    } expected[] = {{"ADSOYAD", true}, {"", false}, {"", false}, {"", false}, {"AYŞE", true}};
+    ASSERT_EQ(cards->size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ((*cards)[qsizetype(i)].name, QString::fromUtf8(expected[i].name)) << i;
+        EXPECT_EQ((*cards)[qsizetype(i)].include, expected[i].include) << i;
+    }
+    EXPECT_EQ((*cards)[0].numbers, QStringList{QStringLiteral("05321112233")});
+    EXPECT_EQ((*cards)[0].note, QStringLiteral("ilk"));
+    EXPECT_EQ((*cards)[0].addresses, QStringList{QStringLiteral("SOKAK")});
+    EXPECT_EQ((*cards)[4].note, QStringLiteral("ikinci\r\nsıra")); // a NUL that quoted-printable decodes to
+
+    const int customers = count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS"));
+    const int numbers = count(QStringLiteral("SELECT COUNT(*) FROM CLIDATA"));
+    // Every card handed over, the nameless ones too: only the named ones are written.
+    const VCard::Import_Result result = VCard(db()).Import_Records(*cards);
+    ASSERT_TRUE(result.ok) << result.detail.toStdString();
+    EXPECT_EQ(result.customers, 2);
+    EXPECT_EQ(result.numbers, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")), customers + 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIDATA")), numbers + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Name = ? AND CST_Notes = ? "
+                                   "AND CST_Distinc_Address = ?"),
+                    {QStringLiteral("ADSOYAD"), QStringLiteral("ilk"), QStringLiteral("SOKAK")}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS WHERE CST_Name = ?"), {QStringLiteral("AYŞE")}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIDATA WHERE CLI_Phone_Number = ?"), {QStringLiteral("05321112233")}),
+              1);
+}
+
 TEST_P(FormImport4Test, ClickedRowsAreLeftOutOfTheImport)
 {
     const QString file = testDb().folder() + QStringLiteral("/rehber.vcf");
@@ -181,6 +226,9 @@ TEST_P(FormImport4Test, ClickedRowsAreLeftOutOfTheImport)
     EXPECT_EQ(w.previewGrid()->rowCount(), 3);
     EXPECT_EQ(w.previewGrid()->item(0, 5)->text(), QStringLiteral("05321112233"));
     EXPECT_FALSE(w.included(1)); // no name, no address
+    emit w.previewGrid()->cellClicked(1, 3);
+    EXPECT_FALSE(w.included(1)); // a card without a name is not taken in
+    EXPECT_FALSE(w.previewGrid()->item(1, 1)->toolTip().isEmpty());
     EXPECT_FALSE(w.nextButton()->isEnabled());
     emit w.previewGrid()->cellClicked(2, 3);
     EXPECT_FALSE(w.included(2));

@@ -1,5 +1,7 @@
 #include "FileModes.h"
+#include "InfoMessagesLogic.h"
 #include "ModuleKobiKom.h"
+#include "SendMessageLogic.h"
 #include "SettingsStore.h"
 #include "StallLimit.h"
 #include "TestSmsGateway.h"
@@ -58,7 +60,10 @@ TEST(SmsReply, CodesOfTheReplyCases)
         {"not covered then success", statuses({"3", "0"}), 0},
         {"success then bad login", statuses({"0", "5"}), 5},
         {"walk stops at first failure", statuses({"2", "5"}), 2},
-        {"negative status by its absolute value", statuses({"-11"}), 11},
+        // A status counts by its size and keeps its sign.
+        {"a negative status keeps its sign", statuses({"-11"}), -11},
+        {"a failure after success keeps its sign", statuses({"0", "-5"}), -5},
+        {"a negative not-covered status succeeds", statuses({"-3", "-13", "0"}), 0},
         {"incomplete and unknown numbers succeed", statuses({"6", "13"}), 0},
         {"number at the start of the text", statuses({" 23 genel"}), 23},
         {"byte-order mark before the declaration", "\xEF\xBB\xBF" + statuses({"0"}), 0},
@@ -156,6 +161,23 @@ TEST_F(SmsSend, RepliesOfThePeer)
         peer.reply = c.reply;
         EXPECT_EQ(send(), c.expected) << c.name;
     }
+}
+
+// A negative status reaches every place that shows a failure with its sign: the send log, the
+// error list of the status messages and the bulk wizard's message.
+TEST_F(SmsSend, ANegativeStatusIsShownWithItsSign)
+{
+    peer.reply = statuses({"-5"});
+    ASSERT_EQ(send(), -5);
+    const QString text = QStringLiteral("Kullanıcı adı ve şifre geçersiz");
+    EXPECT_TRUE(QString::fromUtf8(logText()).contains(QStringLiteral(" RESULT : -5:") + text)) << logText().toStdString();
+    Sms_Error_Line line;
+    line.Code = -5;
+    EXPECT_EQ(line.text(), QStringLiteral("-5 : ") + text);
+    const std::vector<Recipient_Row> rows{{true, QStringLiteral("0532 111 22 33"), QStringLiteral("Ali")}};
+    const auto run = SendMessageLogic::Send_Bulk_SMS(rows, QStringLiteral("Kampanya"),
+                                                     [](const QString&, const QString&) { return qint16(-5); });
+    EXPECT_EQ(run.Error, QStringLiteral("SMS servisi olumsuz yanıt verdi\n\nSunucu Mesajı : \n\n-5 : ") + text);
 }
 
 // The send log holds the numbers and the texts: under the usual umask its owner's only, also

@@ -1,6 +1,7 @@
 #include "SalesFixture.h"
 
 #include "Database.h"
+#include "ModuleKobiKom.h"
 #include "SMSDispatchLogic.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,19 @@ TEST_P(SMSDispatchTest, SendsAndStopsAfterARefusal)
     d.addMessage(db(), 1, 0, 4, 0);
     EXPECT_EQ(sent, (QStringList{QStringLiteral("<gsm>905321112233</gsm> Siparişiniz yola çıktı"),
                                  QStringLiteral("<gsm>905321112233</gsm> Siparişiniz yola çıktı")}));
+}
+
+// A gateway's status refuses with either sign: the sign no longer drops before the check.
+TEST_P(SMSDispatchTest, ANegativeStatusRefusesAsItsSizeDoes)
+{
+    callOf(1, QStringLiteral("05321112233"));
+    for (const qint16 status : {qint16(-5), qint16(5), qint16(199)}) {
+        SMSDispatchLogic d = make();
+        answer = status;
+        EXPECT_EQ(d.addMessage(db(), 1, 0, 4, 0), status);
+        EXPECT_FALSE(d.enabled()) << status;
+        EXPECT_EQ(d.refusal(), ModuleKobiKom::SMS_Result_Text(status)) << status;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(SMSDispatchTest);
