@@ -36,7 +36,11 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
           // Without a log folder no log line is even built.
           m_env.dataFolder.isEmpty() ? std::function<void(const QString&)>()
                                      : [this](const QString& line) { Write_Comm_Log(m_env.dataFolder, m_env.now(), line); },
-          [this](int type, const QString& text) { Show_Router_Message(type, text); },
+          // The tries of a login the service did not answer say nothing more than the first.
+          [this](int type, const QString& text) {
+              if (!m_retryingLogin)
+                  Show_Router_Message(type, text);
+          },
           [this] { ++m_packetsSent; },
           [this](const QString& text, bool error) {
               if (text == QLatin1String("Transfer Tamamlandı"))
@@ -130,8 +134,11 @@ void ZestroRouterLogic::Start_Stop_Service(bool start, const Login& login)
 
 void ZestroRouterLogic::Retry_Login()
 {
-    if (!m_connected && m_loginPause > 0)
-        Connect_Service(m_retryLogin);
+    if (m_connected || m_loginPause == 0)
+        return;
+    m_retryingLogin = true;
+    Connect_Service(m_retryLogin);
+    m_retryingLogin = false;
 }
 
 bool ZestroRouterLogic::Connect_Service(const Login& login)

@@ -107,7 +107,8 @@ public:
     void Start_Stop_Service(bool start, const Login& login);
     // A login the service did not answer (no connection, a time-out, a failing server) is tried
     // again after pauses that grow as the mail router's (RetryPause), on this timer, until the
-    // service answers; the first failure of such a run and the logon that ends it are logged.
+    // service answers; the first failure of such a run and the logon that ends it are logged, and
+    // only the first try gives the transport's notices.
     // Start tries at once, Stop ends the run; a login the service refuses is not tried again.
     QTimer& loginRetryTimer() { return m_loginRetry; }
     bool Retrying_Login() const { return m_loginPause > 0; }
@@ -194,6 +195,7 @@ private:
     QTimer m_loginRetry;
     int m_loginPause = 0; // seconds of the pause after the last unanswered login; 0 after none
     int m_loginTries = 0;
+    bool m_retryingLogin = false;
     Login m_retryLogin;
     std::vector<Connect_Step> m_connectSteps;
     std::vector<std::function<void(ZestroRouterLogic&)>> m_passSteps;

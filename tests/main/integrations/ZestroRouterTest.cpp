@@ -331,11 +331,14 @@ TEST_P(ZestroRouterTest, AServiceAwayAtStartIsLoggedOnToOnceItAnswers)
         ASSERT_EQ(logLines.size(), 1);
         EXPECT_TRUE(logLines[0].startsWith(QStringLiteral("Connect_Service() Zestro girişi yanıtsız kaldı (")))
             << logLines[0].toStdString();
-        // Still away at the next try: a longer pause, no new log line.
+        // Still away at the next try: a longer pause, no new log line or notice.
+        const qsizetype said = notices.size();
+        EXPECT_GE(said, 1);
         logic->Retry_Login();
         EXPECT_FALSE(logic->Connected());
         EXPECT_EQ(logic->loginRetryTimer().interval(), RetryPause::Next(RetryPause::kFirst) * 1000);
         EXPECT_EQ(logLines.size(), 1);
+        EXPECT_EQ(notices.size(), said);
         // Back: the next tick of the timer logs on.
         c.set(false);
         logic->Retry_Login();
