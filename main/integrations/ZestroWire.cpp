@@ -382,8 +382,13 @@ std::optional<QString> Line_List_Value(const QString& line)
     if (!span)
         return std::nullopt;
     const qsizetype from = span->first;
+    // The end of the line may still hold the line's own "}" and a line break.
+    const auto lineEnds = [&line](qsizetype at) {
+        const QStringView rest = QStringView(line).mid(at).trimmed();
+        return rest.isEmpty() || rest == u"}";
+    };
     for (qsizetype close = line.indexOf(u')', from); close >= 0; close = line.indexOf(u')', close + 1))
-        if (close + 1 == line.size() || line.at(close + 1) == u'&')
+        if (lineEnds(close + 1) || line.at(close + 1) == u'&')
             return line.mid(from, close - from);
     return line.mid(from);
 }

@@ -249,6 +249,8 @@ TEST(ZestroWireTest, TheLineListIsReadToTheEndOfItsTag)
         {"long, another tag after", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:(") + many + QStringLiteral(")&TOTAL-COLLECTED:(3)"),
          many},
         {"long, at the end", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:(") + many + u')', many},
+        {"at the end before the line's brace and a line break", QStringLiteral("{CHANGED-ORDER:(5)&ORD-DTLS:([1])}\n"),
+         QStringLiteral("[1]")},
         {"a \")\" inside a group", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:([1,2)3,4][5])&OTYPE:(9)"),
          QStringLiteral("[1,2)3,4][5]")},
         {"no \")\" at all", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:([1,2][3"), QStringLiteral("[1,2][3")},
