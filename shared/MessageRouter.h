@@ -24,8 +24,9 @@ public:
         QString failure;
     };
     virtual Router_Report Mail_Router_State() const { return {}; }
-    // What the health panel says of a web router that runs while its service is slow; empty
-    // while the service answers (or no web router runs here).
+    // What the health panel says of a web router that runs while its service is slow or an
+    // upload is owed, or that tries its login again; empty while the service answers and
+    // nothing is owed (or no web router runs here).
     virtual QString Web_Router_Slowness() const { return {}; }
 
     // Mass dispatch holds the web router's queue while it writes a dispatch and

@@ -26,6 +26,21 @@ inline QString oneLine(const QString& s)
     return out.simplified();
 }
 
+// Text from a peer for a log line: each control character (a NUL, a line break) written as
+// "\xNN", so that the line stays one line and shows what came.
+inline QString escapedControls(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x") + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 // A text to bind as a value: a null QString may reach the engine as NULL, an empty one is ''.
 inline QString bound(const QString& s)
 {

@@ -249,7 +249,8 @@ void UCRouterZestro::refresh()
     if (!m_sent)
         return;
     const bool connected = m_logic->Connected();
-    m_stop->setEnabled(connected);
+    // Stop also ends the tries of a login the service did not answer.
+    m_stop->setEnabled(connected || m_logic->Retrying_Login());
     m_start->setEnabled(!connected);
     if (connected && !m_wasConnected)
         showTab(0);

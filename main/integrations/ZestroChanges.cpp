@@ -20,7 +20,9 @@
 #include "ZestroTransport.h"
 #include "ZestroUploadedLines.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -42,11 +44,28 @@ constexpr int kCancelled = 9;
 constexpr int kNewOrder = -1;
 constexpr int kStatusChanged = -2;
 
+// Lines quote what the peer sent: its control bytes (a NUL) go in escaped, never raw.
 void log(const Context& ctx, const QString& place, const QString& text)
 {
     if (ctx.Log)
-        ctx.Log(place, text);
+        ctx.Log(place, Texts::escapedControls(text));
 }
+
+// A change refused as unreadable comes again at every pass until the service drops it: its
+// refusal is logged once.
+void logRefusal(const Context& ctx, const QString& place, const QString& line, const QString& text)
+{
+    if (ctx.Refusals_Logged) {
+        const QByteArray key = QCryptographicHash::hash(line.toUtf8(), QCryptographicHash::Sha256);
+        if (ctx.Refusals_Logged->contains(key))
+            return;
+        ctx.Refusals_Logged->insert(key);
+    }
+    log(ctx, place, text);
+}
+
+// How much of a line group a refusal quotes: a group as the service writes it is far shorter.
+constexpr qsizetype kMostQuoted = 200;
 
 // A received text cut to its column, so that the server never refuses the change for length.
 QString fitted(const char* table, const char* column, const QString& text)
@@ -175,9 +194,7 @@ std::optional<std::vector<Received_Line>> readReceivedLines(const QString& text,
                                     q3 = quantity(d.Quantity_3, false), ratio = number(d.Discount_Ratio);
         if (!sub || *sub > 32767 || !item || !vatOk || !totalOk || !discountOk || !q1 || !q2 || !q3 || !ratio
             || *ratio < 0 || *ratio > 100) {
-            bad = QStringList{d.Sub_Sequence, d.Item,       d.Vat_Total, d.Total,         d.Quantity_1,
-                              d.Quantity_2,   d.Quantity_3, d.Discount,  d.Discount_Ratio}
-                      .join(u',');
+            bad = d.Group;
             return std::nullopt;
         }
         received.push_back({*sub, *item, vat, total, discount, *q1, *q2, *q3, *ratio});
@@ -819,8 +836,10 @@ Order_Change_Reading Read_Order_Change(const QString& text, const std::array<QSt
     }
     // Numbers are checked before anything is written: a change with one that cannot be stored as
     // sent is refused whole, logged, and not acknowledged.
-    const auto refuse = [&](const QString& what, const QString& value) {
-        reading.Refusal = QStringLiteral("Değişiklik alınmadı, %1 geçersiz: \"%2\" (%3)").arg(what, value.left(40), text.left(100));
+    // `most`: how much of the value is quoted (a line group whole, as received).
+    const auto refuse = [&](const QString& what, const QString& value, qsizetype most = 40) {
+        const QString quoted = value.size() > most ? value.left(most) + u'…' : value;
+        reading.Refusal = QStringLiteral("Değişiklik alınmadı, %1 geçersiz: \"%2\" (%3)").arg(what, quoted, text.left(100));
         return reading;
     };
     // A whole number when the tag is sent with one; nothing when it is missing or empty.
@@ -864,10 +883,11 @@ Order_Change_Reading Read_Order_Change(const QString& text, const std::array<QSt
         }
     }
     if (detailsChanged) {
+        // Read whole, however long: a list cut anywhere would read as lines taken off.
         QString bad;
-        c.Details = readReceivedLines(line.tag("&ORD-DTLS", 8192), bad);
+        c.Details = readReceivedLines(ZestroWire::Line_List_Value(line.body).value_or(QString()), bad);
         if (!c.Details)
-            return refuse(QStringLiteral("sipariş satırı"), bad);
+            return refuse(QStringLiteral("sipariş satırı"), bad, kMostQuoted);
     }
     c.Porter = line.find("&PORTER", 100);
     // Texts written only when sent, fitted to their columns, on one line: both programs show
@@ -920,7 +940,7 @@ Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
     const QString place = QStringLiteral("Manuplate_Order_String()");
     const Order_Change_Reading reading = Read_Order_Change(text, ctx.Status_Names);
     if (!reading.Change) {
-        log(ctx, place, reading.Refusal);
+        logRefusal(ctx, place, text, reading.Refusal);
         return {};
     }
     const Order_Change& change = *reading.Change;
@@ -949,7 +969,7 @@ QString Manuplate_Customer_String(const Context& ctx, const QString& text)
     // The id goes back in the acknowledgement: only a plain number is taken.
     const std::optional<qint32> received = Strict_Id(line.tag("CHANGED-CUSTOMER:", 35));
     if (!received) {
-        log(ctx, place, QStringLiteral("Müşteri numarası okunamadı: ") + text.left(100));
+        logRefusal(ctx, place, text, QStringLiteral("Müşteri numarası okunamadı: ") + text.left(100));
         return {};
     }
     const std::optional<qint32> common = Strict_Id(line.tag("&CMSEQ", 35));
@@ -1071,6 +1091,14 @@ Poll_Result Poll_Changes(const Context& ctx)
         return result;
     }
     QString acknowledgement = QStringLiteral("SETCHANGES$$") + member;
+    // A refusal logged for a change the service no longer sends is forgotten: sent again later,
+    // it is logged again.
+    if (ctx.Refusals_Logged && !ctx.Refusals_Logged->isEmpty()) {
+        QSet<QByteArray> sent;
+        for (const QString& line : lines)
+            sent.insert(QCryptographicHash::hash(line.toUtf8(), QCryptographicHash::Sha256));
+        ctx.Refusals_Logged->intersect(sent);
+    }
     for (const QString& line : lines) {
         ++result.Lines;
         if (ctx.Line_Received)

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -65,6 +66,9 @@ struct Context {
     std::function<void(long order, bool cancelled)> Kitchen_Changes;
     // A notice for the operator (a change refused for an order closed here).
     std::function<void(const QString& text)> Notice;
+    // The changes whose refusal was logged, kept by the caller across passes, so that a change
+    // the service sends again at every pass is logged once. Null: logged at each refusal.
+    QSet<QByteArray>* Refusals_Logged = nullptr;
     // Called before every write of a change with its running number (tests break it there).
     std::function<void(int statement)> Statement_Hook;
 };

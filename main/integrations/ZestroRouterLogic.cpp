@@ -36,7 +36,11 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
           // Without a log folder no log line is even built.
           m_env.dataFolder.isEmpty() ? std::function<void(const QString&)>()
                                      : [this](const QString& line) { Write_Comm_Log(m_env.dataFolder, m_env.now(), line); },
-          [this](int type, const QString& text) { Show_Router_Message(type, text); },
+          // The tries of a login the service did not answer say nothing more than the first.
+          [this](int type, const QString& text) {
+              if (!m_retryingLogin)
+                  Show_Router_Message(type, text);
+          },
           [this] { ++m_packetsSent; },
           [this](const QString& text, bool error) {
               if (text == QLatin1String("Transfer Tamamlandı"))
@@ -54,7 +58,7 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
 
     ZestroOrders::Environment o;
     o.db = m_env.db;
-    o.send = [this](const QString& request) { return m_transport.SendTheData(request); };
+    o.send = [this](const QString& request) { return m_transport.Send_Order_Data(request); };
     o.lastFailure = [this] { return m_transport.lastFailure(); };
     o.payTypeNames = m_env.payTypeNames;
     o.phoneDisplayMask = m_env.phoneDisplayMask;
@@ -79,6 +83,8 @@ ZestroRouterLogic::ZestroRouterLogic(Environment env, QObject* parent)
     m_work.reserve(kQueueSize);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &ZestroRouterLogic::Tick);
+    m_loginRetry.setSingleShot(true);
+    connect(&m_loginRetry, &QTimer::timeout, this, &ZestroRouterLogic::Retry_Login);
 }
 
 ZestroRouterLogic::~ZestroRouterLogic() = default;
@@ -116,22 +122,43 @@ void ZestroRouterLogic::Show_Router_Message(int type, const QString& text)
 
 void ZestroRouterLogic::Start_Stop_Service(bool start, const Login& login)
 {
-    if (start)
+    if (start) {
         Connect_Service(login);
-    else
+    } else {
+        m_loginRetry.stop();
+        m_loginPause = 0;
+        m_loginTries = 0;
         Set_Connected(false);
+    }
+}
+
+void ZestroRouterLogic::Retry_Login()
+{
+    if (m_connected || m_loginPause == 0)
+        return;
+    m_retryingLogin = true;
+    Connect_Service(m_retryLogin);
+    m_retryingLogin = false;
 }
 
 bool ZestroRouterLogic::Connect_Service(const Login& login)
 {
+    const QString place = QStringLiteral("Connect_Service()");
+    m_loginRetry.stop();
     m_transport.setServer(m_env.server);
     setStatus(QString());
     bool ok = false;
+    const quint64 unanswered = m_transport.unanswered();
     if (login.Password.isEmpty())
-        log(QStringLiteral("Connect_Service()"), QStringLiteral("no password set: the service is not configured"));
+        log(place, QStringLiteral("no password set: the service is not configured"));
     else if (m_transport.Get_Parameters_From_Site(login.Member_Id, login.User_Name, login.Password))
         ok = Start_Session(m_transport.lastLoginReply(), login);
+    const bool notAnswered = !ok && !login.Password.isEmpty() && m_transport.unanswered() != unanswered;
     if (ok) {
+        if (m_loginPause > 0)
+            log(place, QStringLiteral("Zestro girişi %1. denemede yapıldı.").arg(m_loginTries + 1));
+        m_loginPause = 0;
+        m_loginTries = 0;
         m_transport.setLinked(true);
         setStatus(QStringLiteral("Bağlantı sağlandı."));
         Get_Statistics();
@@ -139,7 +166,22 @@ bool ZestroRouterLogic::Connect_Service(const Login& login)
         // Stopped first, so that the failure stays readable on the status line.
         Set_Connected(false);
         setStatus(QStringLiteral("Bağlantı başarısız."), true);
+        if (notAnswered) {
+            // A service away when the router starts is no reason to stay stopped for good.
+            if (m_loginPause == 0)
+                log(place, QStringLiteral("Zestro girişi yanıtsız kaldı (%1); 30 sn sonra ve 5 dakikaya kadar artan "
+                                          "aralarla yeniden denenecek.")
+                               .arg(m_transport.lastFailure()));
+            m_loginPause = RetryPause::Next(m_loginPause);
+            ++m_loginTries;
+            m_retryLogin = login;
+            m_loginRetry.start(m_loginPause * 1000);
+        } else {
+            m_loginPause = 0;
+            m_loginTries = 0;
+        }
     }
+    emit changed();
     return ok;
 }
 
@@ -282,15 +324,19 @@ void ZestroRouterLogic::Tick()
 
 QString ZestroRouterLogic::Slowness() const
 {
+    // Short enough for the panel's row, which cuts what does not fit.
     if (!m_connected)
-        return {};
-    // Short enough for the panel's row, which cuts what does not fit. A request still waiting
-    // is said as such: the router is not idle and connected meanwhile.
+        return m_loginPause > 0 ? QStringLiteral("Bağlanamadı; yeniden denenecek") : QString();
+    // A request still waiting is said as such: the router is not idle and connected meanwhile.
     if (m_transport.waiting())
         return QStringLiteral("Çalışıyor; yanıt bekleniyor");
-    if (!m_transport.slow())
-        return {};
-    return QStringLiteral("Çalışıyor; hizmet yavaş");
+    if (m_transport.slow())
+        return QStringLiteral("Çalışıyor; hizmet yavaş");
+    // Between the tries of an upload the service did not answer, the service may answer other
+    // requests: the upload is still owed.
+    if (std::any_of(m_work.begin(), m_work.end(), [](const Queue_Entry& e) { return e.Pause > 0; }))
+        return QStringLiteral("Çalışıyor; gönderim bekliyor");
+    return {};
 }
 
 void ZestroRouterLogic::Trace_Queue()

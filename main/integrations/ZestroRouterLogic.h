@@ -105,6 +105,15 @@ public:
     // ---- connection ----
     // Start (true) connects; Stop (false) sets the stopped state. Entries stay queued.
     void Start_Stop_Service(bool start, const Login& login);
+    // A login the service did not answer (no connection, a time-out, a failing server) is tried
+    // again after pauses that grow as the mail router's (RetryPause), on this timer, until the
+    // service answers; the first failure of such a run and the logon that ends it are logged, and
+    // only the first try gives the transport's notices.
+    // Start tries at once, Stop ends the run; a login the service refuses is not tried again.
+    QTimer& loginRetryTimer() { return m_loginRetry; }
+    bool Retrying_Login() const { return m_loginPause > 0; }
+    // The timer's tick: the login tried again.
+    void Retry_Login();
     bool Connect_Service(const Login& login);
     bool Start_Session(const QString& loginReply, const Login& login);
     void Set_Connected(bool connected);
@@ -159,8 +168,10 @@ public:
     Statistics Today() const { return m_stats; }
     // The transfer lamps: -1 hidden, 0 failure, 1 success.
     int Lamp() const { return m_lamp; }
-    // What the health panel says of a connected router while a request waits for its answer, or
-    // whose service did not answer its last request within the wait; empty while it answers.
+    // What the health panel says of a connected router while a request waits for its answer,
+    // whose service did not answer its last request within the wait, or that keeps an upload the
+    // service did not answer for its next try; of a stopped one that tries its login again.
+    // Empty while it answers and owes nothing.
     QString Slowness() const;
 
 signals:
@@ -181,6 +192,11 @@ private:
     ZestroTransport m_transport;
     ZestroOrders m_orders;
     QTimer m_timer;
+    QTimer m_loginRetry;
+    int m_loginPause = 0; // seconds of the pause after the last unanswered login; 0 after none
+    int m_loginTries = 0;
+    bool m_retryingLogin = false;
+    Login m_retryLogin;
     std::vector<Connect_Step> m_connectSteps;
     std::vector<std::function<void(ZestroRouterLogic&)>> m_passSteps;
     std::function<bool(ZestroRouterLogic&, qint32)> m_customerStep;

@@ -5,6 +5,9 @@
 #include "ZestroRouterLogic.h"
 #include "ZestroUploads.h"
 
+#include <QSet>
+#include <memory>
+
 namespace ZestroSync {
 
 namespace {
@@ -54,7 +57,9 @@ void Attach(ZestroRouterLogic& router, Environment env)
         ZestroUploads::UploadCustomersRecords(uploads(r, *shared));
         return true;
     });
-    router.Add_Pass_Step([shared](ZestroRouterLogic& r) {
+    // Kept across passes: a change refused at every pass is logged once.
+    const auto refusals = std::make_shared<QSet<QByteArray>>();
+    router.Add_Pass_Step([shared, refusals](ZestroRouterLogic& r) {
         ZestroChanges::Context c;
         c.db = &r.db();
         c.transport = &r.transport();
@@ -84,6 +89,7 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.New_Order_Received = shared->New_Order_Received;
         c.Order_Status_Changed = shared->Order_Status_Changed;
         c.Kitchen_Changes = shared->Kitchen_Changes;
+        c.Refusals_Logged = refusals.get();
         ZestroChanges::Poll_Changes(c);
     });
 }

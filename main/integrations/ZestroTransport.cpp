@@ -161,7 +161,17 @@ std::optional<QString> ZestroTransport::exchangeBody(const QByteArray& body, con
 
 QString ZestroTransport::SendTheData(const QString& request)
 {
-    const std::optional<QString> reply = exchange(request, shortWaitMs, true);
+    return sendTheData(request, shortWaitMs);
+}
+
+QString ZestroTransport::Send_Order_Data(const QString& request)
+{
+    return sendTheData(request, longWaitMs);
+}
+
+QString ZestroTransport::sendTheData(const QString& request, int waitMs)
+{
+    const std::optional<QString> reply = exchange(request, waitMs, true);
     if (!reply) {
         log(QStringLiteral("Inet1 ERROR: SendTheData()"));
         if (m_hooks.status)

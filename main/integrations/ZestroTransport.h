@@ -45,6 +45,9 @@ public:
     qsizetype replyCap = 8 * 1024 * 1024; // a longer reply counts as none
 
     QString SendTheData(const QString& request);
+    // The same with the uploads' wait (longWaitMs): an order's records, which the service may
+    // take long to store; given up sooner, they would be sent again though they may be stored.
+    QString Send_Order_Data(const QString& request);
     QString SendDataToZestro(const QString& request, const QString& operation);
     // The same with a hex body made by the caller (a picture's bytes that must not pass through
     // the codec); `shown` is the text the log gets instead of the body.
@@ -70,6 +73,7 @@ public:
 private:
     // The reply, or nothing when no complete reply came in time.
     std::optional<QString> exchange(const QString& request, int waitMs, bool logBody);
+    QString sendTheData(const QString& request, int waitMs);
     std::optional<QString> exchangeBody(const QByteArray& body, const QString& request, int waitMs, bool logBody);
     // Every line, whatever a reply echoed: the passwords this transport sent are masked.
     void log(const QString& text) const;

@@ -5,8 +5,10 @@
 
 #include <QStringConverter>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ZestroWire {
 
@@ -320,7 +322,11 @@ QString Tag_Value(const QString& line, const QString& tag, int window)
     return Tag_If_Present(line, tag, window).value_or(QString());
 }
 
-std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, int window)
+namespace {
+
+// Where a tag's value stands in the line: its start and length, up to the first ")" within the
+// window (a negative window: the rest of the line).
+std::optional<std::pair<qsizetype, qsizetype>> tagSpan(const QString& line, const QString& tag, int window)
 {
     const qsizetype at = line.indexOf(tag);
     if (at < 0)
@@ -330,25 +336,61 @@ std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, i
         ++from;
     if (from < line.size() && line.at(from) == u'(')
         ++from;
-    const QString value = line.mid(from, window);
-    const qsizetype close = value.indexOf(u')');
-    return close < 0 ? value : value.left(close);
+    const qsizetype end = window < 0 ? line.size() : std::min(line.size(), from + window);
+    const qsizetype close = line.indexOf(u')', from);
+    return std::pair{from, (close < 0 || close > end ? end : close) - from};
+}
+
+} // namespace
+
+std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, int window)
+{
+    const auto span = tagSpan(line, tag, window);
+    if (!span)
+        return std::nullopt;
+    return line.mid(span->first, span->second);
 }
 
 std::optional<QList<Received_Detail>> Received_Details(const QString& value, QString* bad)
 {
     QList<Received_Detail> details;
     const QStringList groups = value.split(u']');
-    for (qsizetype i = 0; i + 1 < groups.size(); ++i) { // the piece after the last "]" is ignored
+    const auto refuse = [bad](const QString& group) -> std::optional<QList<Received_Detail>> {
+        if (bad)
+            *bad = group;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i + 1 < groups.size(); ++i) {
+        const QString group = groups[i] + u']';
         const QStringList f = groups[i].mid(1).split(u',');
-        if (f.size() != 9) {
-            if (bad)
-                *bad = groups[i] + u']';
-            return std::nullopt;
-        }
-        details.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+        // A ")" ends the tag's value: one inside a group, even as its opening character, means
+        // the list was not sent as the protocol writes it.
+        if (f.size() != 9 || groups[i].contains(u')'))
+            return refuse(group);
+        details.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], group});
     }
+    // What follows the last "]" is a group cut short or text that is no group: either way a
+    // line would go missing.
+    if (!groups.last().isEmpty())
+        return refuse(groups.last());
     return details;
+}
+
+std::optional<QString> Line_List_Value(const QString& line)
+{
+    const auto span = tagSpan(line, QStringLiteral("&ORD-DTLS"), 0);
+    if (!span)
+        return std::nullopt;
+    const qsizetype from = span->first;
+    // The end of the line may still hold the line's own "}" and a line break.
+    const auto lineEnds = [&line](qsizetype at) {
+        const QStringView rest = QStringView(line).mid(at).trimmed();
+        return rest.isEmpty() || rest == u"}";
+    };
+    for (qsizetype close = line.indexOf(u')', from); close >= 0; close = line.indexOf(u')', close + 1))
+        if (lineEnds(close + 1) || line.at(close + 1) == u'&')
+            return line.mid(from, close - from);
+    return line.mid(from);
 }
 
 } // namespace ZestroWire

@@ -114,7 +114,7 @@ enum class Change_Kind { None, Order, Customer, Vehicle, Other };
 // The kind of one reply line (lines are split at carriage returns).
 Change_Kind Kind_Of_Change(const QString& line);
 // The value of `tag` in a change line: after the tag, an optional colon and "(", up to the first
-// ")" but never beyond `window` characters; nothing when the line does not carry the tag (a
+// ")" but never beyond `window` characters (a negative window: to the end of the line); nothing when the line does not carry the tag (a
 // change leaves what it does not mention alone).
 std::optional<QString> Tag_If_Present(const QString& line, const QString& tag, int window);
 // The same, empty when the tag is missing.
@@ -123,13 +123,21 @@ QString Tag_Value(const QString& line, const QString& tag, int window);
 // One group of "&ORD-DTLS": nine comma-separated fields between an opening character and "]".
 struct Received_Detail {
     QString Sub_Sequence, Item, Vat_Total, Total, Quantity_1, Quantity_2, Quantity_3, Discount, Discount_Ratio;
+    QString Group; // as received, from its opening character to its "]"
 };
-// The groups in their order, or none when one of them is not exactly nine fields (a quantity
-// written "1,5" makes ten): the list is read whole or not at all, since a group left out would
-// read as a line taken off the order. `bad` gets the group refused. Text between groups becomes
-// part of the next group's first field, which no reader takes as a number; text after the last
-// "]" is ignored.
+// The groups in their order, or none when the value is not whole groups to its end: a group that
+// is not exactly nine fields (a quantity written "1,5" makes ten) or holds a ")", a last group
+// without its "]" or text after the last "]". The list is read whole or not at all, since a group left out
+// would read as a line taken off the order. `bad` gets the group refused as received (the text
+// after the last "]" when that is what is refused). Text between groups becomes part of the next
+// group's first field, which no reader takes as a number.
 std::optional<QList<Received_Detail>> Received_Details(const QString& value, QString* bad = nullptr);
+
+// The value of the line list "&ORD-DTLS" read whole, however long (the reply's own limit bounds
+// it): from the tag to the ")" that ends it, the one followed by the next tag or the end of the
+// line (the rest of the line when there is none). A ")" inside the list is left in the value,
+// where Received_Details refuses its group. Nothing when the line does not carry the tag.
+std::optional<QString> Line_List_Value(const QString& line);
 
 } // namespace ZestroWire
 

@@ -109,7 +109,8 @@ void SystemHealthLogic::Display_Health_Status(const Link_State& link, bool webOr
     // The mail router reports its own state (the old panel always showed it as not started).
     using Report = Message_Router::Router_Report;
     m_details.fill(QString());
-    if (s[2] == Running)
+    // Running but slow or owing an upload, or not connected and trying its login again.
+    if (s[2] == Running || s[2] == Not_Running)
         m_details[2] = webSlowness;
     s[3] = !servicesHere || mail.kind == Report::Off ? Not_Started
            : mail.kind == Report::Running            ? Running

@@ -103,7 +103,8 @@ public:
     // icon blinks red; it goes, with a log line, once the database answers again.
     // The mail router's row follows what the router reports: running, stopped by hand, or
     // failing with its last failure; "not started" when it never started or runs elsewhere.
-    // The web router's row says `webSlowness` under its name while it runs and the text is set.
+    // The web router's row says `webSlowness` under its name while it runs or fails (not while it
+    // is not started) and the text is set.
     void Display_Health_Status(const Link_State& link, bool webOrderingConnected,
                                const Message_Router::Router_Report& mail = {}, const QString& webSlowness = {});
     // One timer tick of the recovery pass: it runs on the 601st call and every 601st after.

@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace ModuleYemekSepeti;
 
@@ -25,6 +26,16 @@ constexpr int kNoteSize = 4096;
 // The portion of every imported line: the platform sells whole portions.
 constexpr float kStoredPortion = 1;
 constexpr char kLogPlace[] = "YS_NewOrder_Arrived";
+
+// " (mesaj ID)" of a message's MESSAGEID attribute wherever it stands, control bytes escaped;
+// empty when it has none.
+QString messageIdOf(const QString& message)
+{
+    static const QRegularExpression attribute(QStringLiteral("\\bMESSAGEID\\s*=\\s*\"([^\"]{1,64})\""),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = attribute.match(message);
+    return m.hasMatch() ? QStringLiteral(" (mesaj %1)").arg(Texts::escapedControls(m.captured(1))) : QString();
+}
 
 // The stored width of a platform order id: a longer id is refused whole, never cut, since two
 // ids sharing their start would otherwise meet in one order.
@@ -253,6 +264,13 @@ void PlatformPanelLogic::Poll_Platform_Message(std::function<void(bool more)> do
                     finish(false);
                 }
             } else if (read == 0) {
+                // A readable message without an order is answered as "no message" ("0"), not by
+                // its own id: what it holds may be something this program cannot take. So it
+                // stays in front and the later orders wait behind it: said as an unreadable one.
+                if (!m_client.Platform_Reply.Text.trimmed().isEmpty())
+                    sayHeld(QStringLiteral("Yemek Sepeti mesajında sipariş yok, onaylanmadı") + messageIdOf(m_client.Platform_Reply.Text),
+                            QStringLiteral("Platformun sonraki siparişleri, platform bu mesajı kaldırana kadar onun arkasında "
+                                           "bekliyor ve alınamıyor."));
                 acknowledge(QStringLiteral("0"), [finish] { finish(false); });
             } else {
                 logRefusal();
@@ -276,19 +294,23 @@ void PlatformPanelLogic::sayRefusal(const QString& key, const QString& reason, c
 
 void PlatformPanelLogic::logRefusal()
 {
-    const QString line = QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal();
+    sayHeld(QStringLiteral("Yemek Sepeti mesajı reddedildi ve onaylanmadı : ") + m_client.lastRefusal(),
+            QStringLiteral("Platformun sonraki siparişleri, platform bu okunamayan mesajı kaldırana kadar onun arkasında "
+                           "bekliyor ve alınamıyor."));
+}
+
+void PlatformPanelLogic::sayHeld(const QString& line, const QString& held)
+{
     // The same message comes again each pass and holds every later order behind it until the
     // platform drops it: the log has it at each pass, the till says it once.
     const QByteArray digest =
         QCryptographicHash::hash(m_client.Platform_Reply.Text.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const QString key = QString::fromLatin1(digest) + u'\n' + m_client.lastRefusal();
+    const QString key = QString::fromLatin1(digest) + u'\n' + line;
     if (m_told.contains(key)) {
         ModuleTavlo::Write_Log(m_ctx, QLatin1String(kLogPlace), 1, line);
         return;
     }
-    sayRefusal(key, line,
-               line + QStringLiteral("\r\n\r\nPlatformun sonraki siparişleri, platform bu okunamayan mesajı "
-                                     "kaldırana kadar onun arkasında bekliyor ve alınamıyor."));
+    sayRefusal(key, line, line + QStringLiteral("\r\n\r\n") + held);
 }
 
 qint32 PlatformPanelLogic::Import_Platform_Order()

@@ -14,7 +14,8 @@
 // that the orders behind it come. A reply or message refused as too large or unreadable is
 // not acknowledged (it may hold an order; the pass ends on it, and every later order waits
 // behind it until the platform drops it): logged at each pass and said once through
-// orderRefused, with the orders waiting behind it. Ids are stored
+// orderRefused, with the orders waiting behind it. A readable message without an order is
+// answered "0" as the platform's "no message", not by its own id, and said the same way. Ids are stored
 // and compared whole; names, addresses and the note are stored on one line.
 
 #include "Money.h"
@@ -127,6 +128,9 @@ private:
     // The client's reason for the refused reply, into the program's log at each pass, and told
     // once for the same message: the platform's later orders wait behind it.
     void logRefusal();
+    // A message kept in front by the platform, holding the later orders behind it: `line` into
+    // the program's log at each pass, and once for the same message to the hook with `held`.
+    void sayHeld(const QString& line, const QString& held);
     // Once for each refusal of the same message: the reason to the log, `told` (the reason when
     // empty) to the hook.
     void sayRefusal(const QString& key, const QString& reason, const QString& told = QString());

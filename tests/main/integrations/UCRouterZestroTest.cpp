@@ -71,6 +71,25 @@ TEST_P(UCRouterZestroTest, ARefusedLoginLeavesStartEnabled)
     EXPECT_FALSE(page.messagesPane()->isVisible());
 }
 
+// A service away at the start: the page stays stopped while the login is tried again, Start can
+// try at once and Stop ends the tries.
+TEST_P(UCRouterZestroTest, AServiceAwayAtStartIsTriedAgainUntilStopped)
+{
+    UCRouterZestro page(environment(), login(), false);
+    page.show();
+    peer.status = 503;
+    page.startButton()->click();
+    EXPECT_FALSE(page.Connected());
+    EXPECT_TRUE(page.logic().Retrying_Login());
+    EXPECT_EQ(page.Slowness(), QStringLiteral("Bağlanamadı; yeniden denenecek"));
+    EXPECT_TRUE(page.startButton()->isEnabled());
+    EXPECT_TRUE(page.stopButton()->isEnabled());
+    page.stopButton()->click();
+    EXPECT_FALSE(page.logic().Retrying_Login());
+    EXPECT_FALSE(page.stopButton()->isEnabled());
+    EXPECT_TRUE(page.Slowness().isEmpty());
+}
+
 // Mass dispatch on the services host: hold, queue immediate events, follow, restart.
 TEST_P(UCRouterZestroTest, MassDispatchSeesStatesOneTwoAndNine)
 {

@@ -16,6 +16,7 @@
 
 #include <QSqlQuery>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <functional>
@@ -29,7 +30,7 @@ const QString kNewIvrOrder = QStringLiteral(
     "{CHANGED-ORDER:(2000000001)&NEW-STATUS:(2)&ORD-CUSTOMER:(5)&NEW-LAT:(41.25)&NEW-LON:(29.5)&DET-CHANGED:(1)"
     "&TOLL-COLLECTED:(1)&PORTER:(K9)&MESS-ONOTE:(Zili çalmayın)&MESS-CRSN:()&MESS-NCOMP:()&ADDR-DLVR:(Moda Cd. 5)"
     "&ADDR-DESC:(Kat 2)&TRGT-TIM:(2026-03-20 19:45:00)&OTYPE:(9)&OCALLER:(05321234567)"
-    "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0][3,99,1,1,1,0,0,0,0]x)"
+    "&ORD-DTLS:([1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0,0][3,99,1,1,1,0,0,0,0])"
     "&TOTAL-COLLECTED:(30.00)}");
 
 class ZestroChangesTest : public NewDatabaseTest
@@ -917,7 +918,7 @@ TEST(OrderChangeReading, ReadsWhatTheLineCarriesAndRefusesTheRest)
         {"negative amount", QStringLiteral("{CHANGED-ORDER:(50)&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:(-5)}"),
          "Değişiklik alınmadı, tahsil edilen tutar geçersiz", {}},
         {"bad line", QStringLiteral("{CHANGED-ORDER:(50)&DET-CHANGED:(1)&ORD-DTLS:([1,10,1,10,0,0,0,0,0])}"),
-         "Değişiklik alınmadı, sipariş satırı geçersiz: \"1,10,1,10,0,0,0,0,0\"", {}},
+         "Değişiklik alınmadı, sipariş satırı geçersiz: \"[1,10,1,10,0,0,0,0,0]\"", {}},
         {"empty values keep their meaning",
          QStringLiteral("{CHANGED-ORDER:(50)&PORTER:()&MESS-ONOTE:()&NEW-LAT:()&TOLL-COLLECTED:(1)&TOTAL-COLLECTED:()"
                         "&ORD-CUSTOMER:()}"),
@@ -1137,23 +1138,44 @@ TEST_P(ZestroLineChangesTest, AChangeToLinesChangedHereSinceTheUploadIsRefused)
     EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
 }
 
-// A line group that does not read as nine fields (one of eight, a quantity written "1,5", text
-// between groups) is no line taken off the order: the whole change is refused, logged once and
-// not acknowledged; nothing stored changes and the kitchen gets no sheet.
-TEST_P(ZestroLineChangesTest, AGroupThatIsNotNineFieldsRefusesTheWholeChange)
+// A line list that is not whole groups to the end of its value (a group of eight fields or one
+// holding a ")", a quantity written "1,5", text between groups or after the last "]", a last
+// group without its "]", a control byte), however long, is no line taken off the order: the
+// whole change is refused, logged once however many passes bring it, with the group quoted as
+// received, and not acknowledged; nothing stored changes and the kitchen gets no sheet.
+TEST_P(ZestroLineChangesTest, ALineListNotWholeRefusesTheWholeChange)
 {
     QStringList kitchen;
     ctx.Kitchen_Changes = [&kitchen](long order, bool cancelled) {
         kitchen << QStringLiteral("%1 %2").arg(order).arg(cancelled);
     };
+    QSet<QByteArray> refusals;
+    ctx.Refusals_Logged = &refusals;
+    const QString first = QStringLiteral("[1,10,1.48,20.00,2,0,0,0,0]");
+    const QString second = QStringLiteral("[2,11,0.74,10.00,1,0,0,0,0]");
+    // Past the 8,192 characters a fixed window once took.
+    QString longList;
+    for (int i = 1; i <= 400; ++i)
+        longList += QStringLiteral("[%1,11,0.74,10.00,1,0,0,0,0]").arg(i);
     const struct {
         const char* name;
-        const char* details;
+        QString details;
+        QString quoted; // the group as the log line quotes it
     } cases[] = {
-        {"a group of eight fields", "[1,10,1.48,20.00,2,0,0,0,0][2,11,0.74,10.00,1,0,0,0]"},
-        {"a quantity written 1,5", "[1,10,1.48,20.00,2,0,0,0,0][2,11,1.11,15.00,1,5,0,0,0,0]"},
-        {"text between groups", "[1,10,1.48,20.00,2,0,0,0,0] ve [2,11,0.74,10.00,1,0,0,0,0]"},
-        {"text between groups without a comma", "[1,10,1.48,20.00,2,0,0,0,0]x[2,11,0.74,10.00,1,0,0,0,0]"},
+        {"a group of eight fields", first + QStringLiteral("[2,11,0.74,10.00,1,0,0,0]"),
+         QStringLiteral("[2,11,0.74,10.00,1,0,0,0]")},
+        {"a quantity written 1,5", first + QStringLiteral("[2,11,1.11,15.00,1,5,0,0,0,0]"),
+         QStringLiteral("[2,11,1.11,15.00,1,5,0,0,0,0]")},
+        {"text between groups", first + QStringLiteral(" ve ") + second, QStringLiteral(" ve ") + second},
+        {"text between groups without a comma", first + u'x' + second, u'x' + second},
+        {"text after the last group", first + second + QStringLiteral("x"), QStringLiteral("x")},
+        {"a last group without its ]", first + second.chopped(1), second.chopped(1)},
+        {"a ) inside a group", first + QStringLiteral("[2,11,0.74,10.0)0,1,0,0,0,0][4,11,0.74,10.00,1,0,0,0,0]"),
+         QStringLiteral("[2,11,0.74,10.0)0,1,0,0,0,0]")},
+        {"a ) between groups", first + u')' + second, u')' + second},
+        {"a NUL between groups", first + QChar(0) + second, QStringLiteral("\\x00") + second},
+        {"a long list cut in its last group", longList + second.chopped(1), second.chopped(1)},
+        {"a long list with text after it", longList + QStringLiteral("x"), QStringLiteral("x")},
     };
     const QStringList before = snapshot();
     for (const auto& c : cases) {
@@ -1162,28 +1184,85 @@ TEST_P(ZestroLineChangesTest, AGroupThatIsNotNineFieldsRefusesTheWholeChange)
         events.clear();
         kitchen.clear();
         peer.exchanges.clear();
-        const QString line =
-            QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(8)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(QString::fromLatin1(c.details));
+        const QString line = QStringLiteral("{CHANGED-ORDER:(52)&NEW-STATUS:(8)&DET-CHANGED:(1)&ORD-DTLS:(%1)&MESS-ONOTE:(yeni)}")
+                                 .arg(c.details);
         peer.pendingChanges = {line};
-        const Poll_Result result = Poll_Changes(ctx);
-        EXPECT_EQ(result.Refused, 1);
-        EXPECT_EQ(result.Orders_Applied, 0);
-        EXPECT_TRUE(result.Acknowledgements.isEmpty());
-        EXPECT_EQ(acknowledgementsSent(), QStringList{QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}")});
+        for (int pass = 0; pass < 2; ++pass) {
+            const Poll_Result result = Poll_Changes(ctx);
+            EXPECT_EQ(result.Refused, 1);
+            EXPECT_EQ(result.Orders_Applied, 0);
+            EXPECT_TRUE(result.Acknowledgements.isEmpty());
+        }
+        EXPECT_EQ(acknowledgementsSent(), QStringList(2, QStringLiteral("SETCHANGES$${sx_orh_member_sequence=12}")));
         EXPECT_EQ(peer.pendingChanges, QStringList{line}); // the service keeps it
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VOUCHERS")).toInt(), 0);
         ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
-        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Değişiklik alınmadı, sipariş satırı geçersiz")))
+        EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Manuplate_Order_String() Değişiklik alınmadı, sipariş satırı "
+                                                        "geçersiz: \"")
+                                         + c.quoted + QStringLiteral("\" (")))
             << logged[0].toStdString();
+        EXPECT_FALSE(logged[0].contains(QChar(0)));
         EXPECT_TRUE(kitchen.isEmpty());
         EXPECT_TRUE(events.isEmpty());
         EXPECT_TRUE(notices.isEmpty());
     }
+    // A change the service stopped sending is forgotten: sent again, it is logged again.
+    logged.clear();
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(51)&NEW-STATUS:(2)}")};
+    Poll_Changes(ctx);
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(52)&DET-CHANGED:(1)&ORD-DTLS:(%1x)}").arg(first)};
+    Poll_Changes(ctx);
+    EXPECT_EQ(logged.size(), 1);
     // The same change with whole groups applies.
     peer.pendingChanges = {change};
     EXPECT_EQ(Poll_Changes(ctx).Orders_Applied, 1);
     EXPECT_EQ(kitchen, QStringList{QStringLiteral("52 0")});
+}
+
+// A line list is read whole however long it is: a new order of 500 groups is stored with its 500
+// lines, and a change of 300 lines written with three decimals keeps every line.
+TEST_P(ZestroLineChangesTest, ALongLineListIsStoredWhole)
+{
+    QString list;
+    for (int i = 1; i <= 500; ++i)
+        list += QStringLiteral("[%1,%2,0.81,11.00,1,0,0,0,0]").arg(i).arg(i % 2 == 0 ? 10 : 11);
+    ASSERT_GT(list.size(), 12000);
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(2000000007)&NEW-STATUS:(1)&DET-CHANGED:(1)&ORD-DTLS:(%1)"
+                                          "&MESS-ONOTE:(uzun)}")
+                               .arg(list)};
+    Poll_Result result = Poll_Changes(ctx);
+    ASSERT_EQ(result.Orders_Applied, 1);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    const long order =
+        value(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Common_Sequence = ?"), {2000000007}).toLongLong();
+    ASSERT_GT(order, 0);
+    const QString lines = QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = ?");
+    EXPECT_EQ(value(lines, {qlonglong(order)}).toInt(), 500);
+    const QString total = QStringLiteral("SELECT ORH_Grand_Total FROM ORDERS_H WHERE ORH_Sequence = ?");
+    EXPECT_EQ(Money::fromVariant(value(total, {qlonglong(order)})), Money::fromInt(5500));
+    EXPECT_TRUE(peer.pendingChanges.isEmpty());
+
+    // 300 lines, the last one doubled, every number with three decimals.
+    list.clear();
+    for (int i = 1; i <= 300; ++i)
+        list += QStringLiteral("[%1,%2,%3,%4,%5,0.000,0.000,0.000,0.000]")
+                    .arg(i)
+                    .arg(i % 2 == 0 ? 10 : 11)
+                    .arg(i == 300 ? QStringLiteral("1.620") : QStringLiteral("0.810"))
+                    .arg(i == 300 ? QStringLiteral("22.000") : QStringLiteral("11.000"))
+                    .arg(i == 300 ? QStringLiteral("2.000") : QStringLiteral("1.000"));
+    ASSERT_GT(list.size(), 13000);
+    peer.pendingChanges = {QStringLiteral("{CHANGED-ORDER:(2000000007)&DET-CHANGED:(1)&ORD-DTLS:(%1)}").arg(list)};
+    result = Poll_Changes(ctx);
+    ASSERT_EQ(result.Orders_Applied, 1);
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(value(lines, {qlonglong(order)}).toInt(), 300);
+    EXPECT_EQ(Money::fromVariant(value(total, {qlonglong(order)})), Money::fromInt(299 * 11 + 22));
+    EXPECT_EQ(value(QStringLiteral("SELECT ORD_Qty_1 FROM ORDERS_D WHERE ORD_Sequence = ? AND ORD_Sub_Sequence = 300"),
+                    {qlonglong(order)})
+                  .toDouble(),
+              2.0);
 }
 
 // The nine fields of a line are its stored columns, as an upload sends them: a received line is

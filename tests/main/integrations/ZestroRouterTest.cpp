@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -253,6 +254,116 @@ TEST_P(ZestroRouterTest, AnUnansweredUploadIsKeptUntilTheServiceAnswers)
     EXPECT_EQ(states(81), std::pair(1, 1));
     EXPECT_EQ(states(82), std::pair(1, 1));
     EXPECT_TRUE(logic->Slowness().isEmpty());
+}
+
+// Between the tries of an upload the service did not answer, the panel says that an upload is
+// owed, even while the service answers other requests; once delivered, nothing is said.
+TEST_P(ZestroRouterTest, AnOwedUploadIsSaidBetweenItsTries)
+{
+    makeLogic();
+    logic->Add_Pass_Step([](ZestroRouterLogic& r) { r.transport().SendTheData(QStringLiteral("GETCHANGES$$")); });
+    ASSERT_TRUE(connectLogic());
+    order(83);
+    logic->Route_Message(4, 83, true);
+    peer.status = 503;
+    pass();
+    ASSERT_EQ(logic->Work_List().size(), 1u);
+    EXPECT_EQ(logic->Slowness(), QStringLiteral("Çalışıyor; gönderim bekliyor"));
+    // The service answers again: the change cycle gets through, the upload is still owed.
+    peer.status = 200;
+    logic->transport().SendTheData(QStringLiteral("GETCHANGES$$"));
+    EXPECT_EQ(logic->Slowness(), QStringLiteral("Çalışıyor; gönderim bekliyor"));
+    clock += RetryPause::kFirst;
+    pass();
+    EXPECT_EQ(sent("ORDUPT", "83"), 2);
+    EXPECT_TRUE(logic->Work_List().empty());
+    EXPECT_TRUE(logic->Slowness().isEmpty());
+}
+
+// An upload is given the uploads' wait (39 s by default): a service that stores it in more than
+// 30 s answers it on its first try, and it is not sent again.
+TEST_P(ZestroRouterTest, AnUploadAnsweredAfterThirtySecondsIsTakenOnItsFirstTry)
+{
+    auto env = environment();
+    const ZestroRouterLogic::Environment defaults;
+    env.shortWaitMs = defaults.shortWaitMs;
+    env.longWaitMs = defaults.longWaitMs;
+    ASSERT_GE(env.longWaitMs, 39000);
+    makeLogic(env);
+    ASSERT_TRUE(connectLogic());
+    order(84);
+    logic->Route_Message(3, 84, true);
+    peer.delayMs = 31000;
+    pass();
+    peer.delayMs = 0;
+    EXPECT_EQ(sent("ORDCRT", "84"), 1);
+    EXPECT_TRUE(logic->Work_List().empty());
+    EXPECT_EQ(states(84).second, 1);
+    EXPECT_TRUE(logic->Slowness().isEmpty());
+}
+
+// A service away when the router starts is no reason to stay stopped: the login is tried again
+// after pauses that grow, by the router's own timer, the panel and the log say so, and once the
+// service answers the router is logged on without anyone pressing Start. Stop ends the tries, and
+// a login the service refuses is not tried again.
+TEST_P(ZestroRouterTest, AServiceAwayAtStartIsLoggedOnToOnceItAnswers)
+{
+    const struct {
+        const char* name;
+        std::function<void(bool away)> set;
+    } cases[] = {
+        {"a failing server", [this](bool away) { peer.status = away ? 503 : 200; }},
+        {"no answer within the wait", [this](bool away) { peer.stall = away; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto env = environment();
+        env.shortWaitMs = env.longWaitMs = TestZestroPeer::kStallWaitMs;
+        makeLogic(env);
+        logLines.clear();
+        c.set(true);
+        EXPECT_FALSE(connectLogic());
+        EXPECT_FALSE(logic->Connected());
+        EXPECT_TRUE(logic->Retrying_Login());
+        EXPECT_TRUE(logic->loginRetryTimer().isActive());
+        EXPECT_EQ(logic->loginRetryTimer().interval(), RetryPause::kFirst * 1000);
+        EXPECT_EQ(logic->Slowness(), QStringLiteral("Bağlanamadı; yeniden denenecek"));
+        ASSERT_EQ(logLines.size(), 1);
+        EXPECT_TRUE(logLines[0].startsWith(QStringLiteral("Connect_Service() Zestro girişi yanıtsız kaldı (")))
+            << logLines[0].toStdString();
+        // Still away at the next try: a longer pause, no new log line or notice.
+        const qsizetype said = notices.size();
+        EXPECT_GE(said, 1);
+        logic->Retry_Login();
+        EXPECT_FALSE(logic->Connected());
+        EXPECT_EQ(logic->loginRetryTimer().interval(), RetryPause::Next(RetryPause::kFirst) * 1000);
+        EXPECT_EQ(logLines.size(), 1);
+        EXPECT_EQ(notices.size(), said);
+        // Back: the next tick of the timer logs on.
+        c.set(false);
+        logic->Retry_Login();
+        EXPECT_TRUE(logic->Connected());
+        EXPECT_TRUE(logic->timer().isActive());
+        EXPECT_FALSE(logic->Retrying_Login());
+        EXPECT_FALSE(logic->loginRetryTimer().isActive());
+        EXPECT_TRUE(logic->Slowness().isEmpty());
+        EXPECT_EQ(logLines.last(), QStringLiteral("Connect_Service() Zestro girişi 3. denemede yapıldı."));
+
+        // Stop ends the tries of a service away.
+        logic->Set_Connected(false);
+        c.set(true);
+        EXPECT_FALSE(connectLogic());
+        EXPECT_TRUE(logic->Retrying_Login());
+        logic->Start_Stop_Service(false, login());
+        EXPECT_FALSE(logic->Retrying_Login());
+        EXPECT_FALSE(logic->loginRetryTimer().isActive());
+        EXPECT_TRUE(logic->Slowness().isEmpty());
+        c.set(false);
+    }
+    // Refused by the service: stopped, not tried again.
+    EXPECT_FALSE(logic->Connect_Service(login(QStringLiteral("yanlış"))));
+    EXPECT_FALSE(logic->Retrying_Login());
+    EXPECT_FALSE(logic->loginRetryTimer().isActive());
 }
 
 // Every third pass warns of unsent orders, except in mass dispatch.

@@ -132,6 +132,32 @@ TEST_P(ZestroSyncTest, TheUploadsRecordAndTheChangesCheckAgreeOnTheLinesLastUplo
     EXPECT_EQ(lineCount(), 1);
 }
 
+// Through the router's passes: a change whose line list is cut is refused at every pass, and
+// its refusal is logged once, with the peer's NUL escaped; nothing of the order changes.
+TEST_P(ZestroSyncTest, AChangeRefusedAtEveryPassIsLoggedOnce)
+{
+    ZestroRouterLogic& router = joined();
+    order(90);
+    line(90, 1, 1, 2, 2);
+    ZestroUploadedLines::Record_Stored(db(), 90);
+    ASSERT_TRUE(connectLogic());
+    const QString change = QStringLiteral("{CHANGED-ORDER:(90)&DET-CHANGED:(1)&ORD-DTLS:([1,1,1.50,19.99,2,0,0,0,0]")
+                           + QChar(0) + QStringLiteral("[2,1,1.50,19.99,2,0,0,0,0)}");
+    peer.pendingChanges = {change};
+    logLines.clear();
+    for (int pass = 0; pass < 3; ++pass) {
+        router.Tick();
+        router.Tick();
+    }
+    EXPECT_EQ(peer.pendingChanges, QStringList{change});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_D WHERE ORD_Sequence = 90")).toInt(), 1);
+    ASSERT_EQ(logLines.size(), 1) << logLines.join(u'\n').toStdString();
+    EXPECT_TRUE(logLines[0].startsWith(QStringLiteral("Manuplate_Order_String() Değişiklik alınmadı, sipariş satırı geçersiz: "
+                                                      "\"\\x00[2,1,1.50,19.99,2,0,0,0,0\"")))
+        << logLines[0].toStdString();
+    EXPECT_TRUE(kitchen.isEmpty());
+}
+
 } // namespace
 
 ORDOLIN_ENGINE_TESTS(ZestroSyncTest);

@@ -232,13 +232,43 @@ TEST(ZestroWireTest, ChangeLinesAndTags)
     EXPECT_EQ(Tag_If_Present(line, QStringLiteral("&PORTER"), 100), std::optional<QString>(QStringLiteral("K1")));
 }
 
+// The line list is read whole, however long, to the ")" that ends the tag: the one before the
+// next tag or the end of the line. A ")" inside the list stays in the value for the groups to
+// refuse.
+TEST(ZestroWireTest, TheLineListIsReadToTheEndOfItsTag)
+{
+    QString many;
+    for (int i = 1; i <= 500; ++i)
+        many += QStringLiteral("[%1,10,0.80,11.00,1,0,0,0,0]").arg(i);
+    ASSERT_GT(many.size(), 8192);
+    const struct {
+        const char* name;
+        QString line;
+        std::optional<QString> value;
+    } cases[] = {
+        {"long, another tag after", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:(") + many + QStringLiteral(")&TOTAL-COLLECTED:(3)"),
+         many},
+        {"long, at the end", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:(") + many + u')', many},
+        {"at the end before the line's brace and a line break", QStringLiteral("{CHANGED-ORDER:(5)&ORD-DTLS:([1])}\n"),
+         QStringLiteral("[1]")},
+        {"a \")\" inside a group", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:([1,2)3,4][5])&OTYPE:(9)"),
+         QStringLiteral("[1,2)3,4][5]")},
+        {"no \")\" at all", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:([1,2][3"), QStringLiteral("[1,2][3")},
+        {"empty", QStringLiteral("CHANGED-ORDER:(5)&ORD-DTLS:()&OTYPE:(9)"), QString()},
+        {"not carried", QStringLiteral("CHANGED-ORDER:(5)&OTYPE:(9)"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Line_List_Value(c.line), c.value) << c.name;
+}
+
 TEST(ZestroWireTest, ReceivedDetailsAreReadWholeOrNotAtAll)
 {
     const std::optional<QList<Received_Detail>> d =
-        Received_Details(QStringLiteral("[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1,1,0,0,0]tail,1,2,3,4,5,6,7,8"));
+        Received_Details(QStringLiteral("[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1,1,0,0,0]"));
     ASSERT_TRUE(d);
     ASSERT_EQ(d->size(), 2);
     EXPECT_EQ((*d)[0].Item, QStringLiteral("45"));
+    EXPECT_EQ((*d)[1].Group, QStringLiteral("[3,47,0.5,5.5,1,1,0,0,0]"));
     EXPECT_EQ((*d)[0].Total, QStringLiteral("19.80"));
     EXPECT_EQ((*d)[1].Sub_Sequence, QStringLiteral("3"));
     EXPECT_EQ((*d)[1].Quantity_2, QStringLiteral("1"));
@@ -255,6 +285,12 @@ TEST(ZestroWireTest, ReceivedDetailsAreReadWholeOrNotAtAll)
         {"[1,45,1.80,19.80,2,0,0,0.00]", "[1,45,1.80,19.80,2,0,0,0.00]"},
         {"[1,45,1.80,19.80,2,0,0,0.00,0]x,y[2,46,1,10,1,0,0,0,0]", "x,y[2,46,1,10,1,0,0,0,0]"},
         {"[1,45,1.80,19.80,2,0,0,0.00,0][]", "[]"},
+        // Not whole groups to the end: text after the last "]", a last group without its "]",
+        // a ")" in a group (even as its opening character).
+        {"[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1,1,0,0,0]tail,1,2,3,4,5,6,7,8", "tail,1,2,3,4,5,6,7,8"},
+        {"[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1,1,0,0,0", "[3,47,0.5,5.5,1,1,0,0,0"},
+        {"[1,45,1.80,19.80,2,0,0,0.00,0][3,47,0.5,5.5,1)1,0,0,0]", "[3,47,0.5,5.5,1)1,0,0,0]"},
+        {"[1,45,1.80,19.80,2,0,0,0.00,0])3,47,0.5,5.5,1,1,0,0,0]", ")3,47,0.5,5.5,1,1,0,0,0]"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.value);

@@ -122,11 +122,14 @@ TEST(SystemHealthLogic, TheMailRouterRowFollowsTheRouter)
     }
 }
 
-// The web router's row says that the service is slow while the router runs and reports it.
+// The web router's row says that the service is slow or an upload is owed while the router runs
+// and reports it, and that a router not connected tries its login again.
 TEST(SystemHealthLogic, TheWebRouterRowSaysTheServiceIsSlow)
 {
     const Logic::Settings autostart{true, true, false, false, {}};
     const QString slow = QStringLiteral("Çalışıyor; hizmet yavaş");
+    const QString owed = QStringLiteral("Çalışıyor; gönderim bekliyor");
+    const QString retrying = QStringLiteral("Bağlanamadı; yeniden denenecek");
     const struct {
         const char* name;
         bool connected;
@@ -136,7 +139,9 @@ TEST(SystemHealthLogic, TheWebRouterRowSaysTheServiceIsSlow)
     } cases[] = {
         {"answering", true, {}, Logic::Running, QStringLiteral("Bağlı Çalışıyor")},
         {"slow", true, slow, Logic::Running, slow},
-        {"not connected", false, slow, Logic::Not_Running, QStringLiteral("Bağlantı yok /Çalışmıyor")},
+        {"an upload owed", true, owed, Logic::Running, owed},
+        {"not connected", false, {}, Logic::Not_Running, QStringLiteral("Bağlantı yok /Çalışmıyor")},
+        {"not connected, trying again", false, retrying, Logic::Not_Running, retrying},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -728,6 +728,50 @@ TEST_P(PlatformPanelTest, RefusedMessagesAreLoggedAndKeptByThePlatform)
     EXPECT_TRUE(peer.queue.isEmpty());
 }
 
+// A readable message without an order is answered "0", as "no message", never by its own id:
+// the platform keeps it in front and the orders behind it wait. That is not silent: the till says
+// it once with the orders waiting behind it, the program's log at each pass. Once the platform
+// drops it, the order behind it is taken and acknowledged in the next pass.
+TEST_P(PlatformPanelTest, AMessageWithoutAnOrderIsSaidOnceAndTheOrderBehindItComesWhenItIsGone)
+{
+    ctx->Data_Folder = icons.path();
+    ctx->Executable_Name = QStringLiteral("Tavlo");
+    ASSERT_EQ(PlatformAnswers::start(*logic), PlatformPanelLogic::Start_Result::Started);
+    const QString notice = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><orders><notice MESSAGEID=\"n-1\" "
+                                          "TEXT=\"Bakım çalışması\"/></orders>");
+    peer.queue = {{QStringLiteral("n-1"), notice}, {QStringLiteral("m1"), sampleOrder(QStringLiteral("o-1"), QStringLiteral("m1"))}};
+    const QString stored = dumpAllRows(db());
+    for (int pass = 0; pass < 2; ++pass) {
+        peer.requests.clear();
+        PlatformAnswers::pass(*logic);
+        EXPECT_EQ(asked(), (QStringList{"GetMessageV2", "MessageSuccessful=0"})) << pass;
+    }
+    EXPECT_EQ(peer.queue.size(), 2);
+    EXPECT_TRUE(arrived.isEmpty());
+    EXPECT_EQ(dumpAllRows(db()), stored);
+    EXPECT_TRUE(logic->Connected()); // the platform answers
+    const QString line = QStringLiteral("Yemek Sepeti mesajında sipariş yok, onaylanmadı (mesaj n-1)");
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0], line + QStringLiteral("\r\n\r\nPlatformun sonraki siparişleri, platform bu mesajı kaldırana "
+                                                "kadar onun arkasında bekliyor ve alınamıyor."));
+    EXPECT_EQ(programLog().count(line), 2); // at each pass
+
+    // The platform drops it: the order behind it comes.
+    peer.queue.removeFirst();
+    peer.requests.clear();
+    PlatformAnswers::pass(*logic);
+    EXPECT_EQ(asked().mid(0, 2), (QStringList{"GetMessageV2", "MessageSuccessful=m1"}));
+    EXPECT_GT(orderOf(QStringLiteral("o-1")), 0);
+    EXPECT_EQ(arrived.size(), 1);
+    EXPECT_TRUE(peer.queue.isEmpty());
+    EXPECT_EQ(refused.size(), 1);
+
+    // An empty message is no message: nothing is said.
+    peer.queue = {{QStringLiteral("e-1"), QString()}};
+    PlatformAnswers::pass(*logic);
+    EXPECT_EQ(refused.size(), 1);
+}
+
 // Names and addresses from the platform are stored on one line; call cards and lists show one.
 TEST_P(PlatformPanelTest, NamesAndAddressesAreStoredOnOneLine)
 {
