@@ -415,24 +415,59 @@ TEST_P(LostConnectionTest, AReplacedFileRefusesTheNextWriteAndThePathIsOpenedAga
 // A backup moved over the file while two programs write to it: a program that finds the file
 // replaced while the other still uses the old file's log leaves that log alone and writes
 // nothing until it is started again; one left alone on it goes on with the file at the path.
-// The last to leave the old file empties its log there. Whatever was confirmed after the
-// restore is in the file at the path, which reads as the copy put there, whole.
+// The last to leave the old file empties its log there, and nothing of it is left beside the
+// path. Whatever was confirmed after the restore is in the file at the path, which reads as the
+// copy put there, whole. The same where the programs cannot see each other in /proc/locks (the
+// list unreadable or empty, or each program in a PID namespace of its own): the kernel is asked.
 TEST_P(LostConnectionTest, ARestoreUnderTwoWritingProgramsLosesNothingConfirmed)
 {
     if (server())
         GTEST_SKIP() << "a file of the embedded engine";
+    // How the programs see each other's locks in /proc/locks.
+    enum class Sight { Together, ListUnreadable, ListEmpty, OwnNamespaces };
     struct Case {
         const char* name;
         bool firstEndsBeforeItWrites; // else both write after the restore
+        Sight sight;
     };
-    for (const Case& c : {Case{"both write", false}, Case{"one ends first", true}}) {
+    const Case cases[] = {
+        {"both write", false, Sight::Together},
+        {"one ends first", true, Sight::Together},
+        {"both write, the lock list unreadable", false, Sight::ListUnreadable},
+        {"both write, the lock list empty", false, Sight::ListEmpty},
+        {"one ends first, the lock list empty", true, Sight::ListEmpty},
+        {"both write, each in a PID namespace of its own", false, Sight::OwnNamespaces},
+        {"one ends first, each in a PID namespace of its own", true, Sight::OwnNamespaces},
+    };
+    const QString emptyList = QDir(testDb().folder()).filePath(QStringLiteral("EMPTY-LOCKS"));
+    QFile(emptyList).open(QIODevice::WriteOnly);
+    int made = 0;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QDir(testDb().folder()).filePath(QStringLiteral("%1.MDB").arg(c.firstEndsBeforeItWrites ? "ONE" : "TWO"));
+        const Sight sight = c.sight;
+        if (sight == Sight::OwnNamespaces && QProcess::execute(QStringLiteral("unshare"),
+                                                               {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                                                QStringLiteral("--mount-proc"), QStringLiteral("true")})
+                                                 != 0) {
+            ADD_FAILURE() << "no PID namespace of its own could be made (unshare --pid needs root)";
+            continue;
+        }
+        const QString path = QDir(testDb().folder()).filePath(QStringLiteral("R%1.MDB").arg(++made));
         const QString copy = path + QStringLiteral(".copy");
         Database::open(ConnectionSettings::embedded(path))
             ->execute(QStringLiteral("CREATE TABLE LC_ROWS (LC_Key INTEGER NOT NULL, PRIMARY KEY (LC_Key))"));
         const auto start = [&] {
-            auto p = Worker::start({QStringLiteral("writer"), QStringLiteral("sqlite:") + path});
+            QStringList args{QStringLiteral("writer"), QStringLiteral("sqlite:") + path};
+            if (sight == Sight::ListUnreadable)
+                args << QDir(testDb().folder()).filePath(QStringLiteral("NO-SUCH-LIST"));
+            else if (sight == Sight::ListEmpty)
+                args << emptyList;
+            auto p = sight == Sight::OwnNamespaces
+                ? Worker::startProgram(QStringLiteral("unshare"), QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                                                              QStringLiteral("--mount-proc"),
+                                                                              QStringLiteral(SHARED_WORKER)}
+                                                                      + args)
+                : Worker::start(args);
             EXPECT_TRUE(Worker::waitForLine(*p, "READY")) << p->readAllStandardError().toStdString();
             return p;
         };
@@ -507,6 +542,8 @@ TEST_P(LostConnectionTest, ARestoreUnderTwoWritingProgramsLosesNothingConfirmed)
             end(*first);
             end(*second);
         }
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(QFile::exists(path + QLatin1String(suffix))) << "left beside the restored file: " << suffix;
         const std::set<int> stored = keys();
         for (int key : confirmed)
             EXPECT_EQ(stored.count(key), 1u) << "confirmed after the restore: " << key;
