@@ -5,6 +5,7 @@
 #include "QueueRowWriter.h"
 #include "ServerWaitNotice.h"
 #include "SqliteDialect.h"
+#include "StopRequest.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 #include "UnchangeableFiles.h"
@@ -712,6 +713,70 @@ TEST_P(LostConnectionTest, IptalOnTheNoticeGivesTheStatementUpAndTheSaveIsRefuse
     EXPECT_EQ(notice.starts().size(), 1u);
     EXPECT_FALSE(d->inTransaction());
     EXPECT_EQ(stored(7), 0);
+}
+
+// A stop signal gives up a save that waits (on a server whose lock is held, for the embedded
+// file's write turn) as "İptal" does, on the window's thread and on another, with no notice
+// needed: the save is refused whole and nothing is written. It stays for the whole process, so
+// the case runs in a process of its own.
+TEST_P(LostConnectionTest, AStopSignalGivesUpAWaitingSaveWhole)
+{
+    const int key = 94500 + int(::getpid() % 1000);
+    const QString insert = QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)");
+    const ConnectionSettings settings = server() ? through(1000) : testDb().settings();
+    // A connection for each, opened before anyone waits.
+    std::unique_ptr<Database> connections[] = {Database::open(settings), Database::open(settings)};
+    std::optional<HeldServerLock> lock;
+    std::unique_ptr<Database> holder;
+    std::optional<TransactionScope> held;
+    if (server()) {
+        lock.emplace(testDb().settings(), key);
+    } else {
+        holder = testDb().openAnother();
+        held.emplace(*holder);
+        holder->execute(insert, {1});
+    }
+    StopRequest::Note();
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "the window's thread");
+        const int first = otherThread ? 20 : 10;
+        Database* d = connections[otherThread ? 1 : 0].get();
+        QString refusal;
+        const auto save = [&] {
+            try {
+                d->runTransaction([&] {
+                    d->execute(insert, {first});
+                    if (server()) {
+                        // Without the stop this fails only after a minute, and not as given up.
+                        d->scalar(QStringLiteral("SELECT set_config('lock_timeout', '60s', true)"));
+                        d->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(?)) AS t"), {key});
+                    }
+                    d->execute(insert, {first + 1});
+                });
+            } catch (const DbError& e) {
+                refusal = e.message();
+            }
+        };
+        if (otherThread)
+            std::thread(save).join();
+        else
+            save();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << refusal.toStdString();
+        if (server()) {
+            EXPECT_EQ(d->statementsGivenUp(), 1);
+            EXPECT_EQ(d->statementsEnded(), 0) << "given up for the stop, not at its end";
+        } else {
+            EXPECT_EQ(refusal, QString::fromUtf8(Sql::kWaitCancelledText)) << "given up, not waited out";
+        }
+        EXPECT_FALSE(d->inTransaction());
+    }
+    held.reset();
+    holder.reset();
+    lock.reset();
+    for (const int first : {10, 20}) {
+        EXPECT_EQ(stored(first), 0);
+        EXPECT_EQ(stored(first + 1), 0);
+    }
 }
 
 // No notice for a statement that answers within the delay, one of another thread (the handheld
