@@ -21,4 +21,9 @@ bool Noted()
     return g_noted.load();
 }
 
+void Clear_For_Tests()
+{
+    g_noted.store(false);
+}
+
 } // namespace StopRequest

@@ -6,4 +6,6 @@
 namespace StopRequest {
 void Note();
 bool Noted();
+// Forgets the stop (for tests that make one in a process that goes on).
+void Clear_For_Tests();
 } // namespace StopRequest

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
@@ -74,6 +75,22 @@ void runClose()
         QCoreApplication::quit();
 }
 
+// From the main loop, once the answered windows' own loops returned to their callers (which go
+// on as after a "no"); a loop of another wait still under way is looked at again a little later.
+// A start still under way (its own event processing) goes on to Exec(), which closes then: the
+// program's close needs what the start makes.
+void closeFromMainLoop()
+{
+    if (!g_inExec)
+        return;
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(50, qApp, closeFromMainLoop);
+        return;
+    }
+    runClose();
+    QCoreApplication::exit(0);
+}
+
 void stop()
 {
     if (g_closing)
@@ -87,15 +104,7 @@ void stop()
         if (before && before == QApplication::activeModalWidget())
             break;
     }
-    // From the main loop, once the answered windows' own loops returned to their callers. A
-    // start still under way (its own event processing) goes on to Exec(), which closes then:
-    // the program's close needs what the start makes.
-    QTimer::singleShot(0, qApp, [] {
-        if (!g_inExec)
-            return;
-        runClose();
-        QCoreApplication::exit(0);
-    });
+    QTimer::singleShot(0, qApp, closeFromMainLoop);
 }
 
 } // namespace

@@ -717,8 +717,7 @@ TEST_P(LostConnectionTest, IptalOnTheNoticeGivesTheStatementUpAndTheSaveIsRefuse
 
 // A stop signal gives up a save that waits (on a server whose lock is held, for the embedded
 // file's write turn) as "İptal" does, on the window's thread and on another, with no notice
-// needed: the save is refused whole and nothing is written. It stays for the whole process, so
-// the case runs in a process of its own.
+// needed: the save is refused whole and nothing is written.
 TEST_P(LostConnectionTest, AStopSignalGivesUpAWaitingSaveWhole)
 {
     const int key = 94500 + int(::getpid() % 1000);
@@ -737,6 +736,9 @@ TEST_P(LostConnectionTest, AStopSignalGivesUpAWaitingSaveWhole)
         holder->execute(insert, {1});
     }
     StopRequest::Note();
+    struct Forget {
+        ~Forget() { StopRequest::Clear_For_Tests(); }
+    } forget;
     for (const bool otherThread : {false, true}) {
         SCOPED_TRACE(otherThread ? "another thread" : "the window's thread");
         const int first = otherThread ? 20 : 10;
