@@ -46,17 +46,24 @@ if [ ! -f "$INI" ]; then
         "$DATA/ORDOLIN.MDB" "$DATA/ORDOLIN.MDB" > "$INI")
 fi
 
-# Everything started here ends with this script, whatever ends it.
-CHILD="" WM="" XVNC="" RUNTIME=""
+# Everything started here ends with this script, whatever ends it. The program is given the
+# signal that ended the script and closes as by its own close (its database closed in order);
+# the script waits for it, and only then ends the display the program's windows need.
+CHILD="" WM="" XVNC="" RUNTIME="" SIGNAL=TERM
 cleanup() {
-    for pid in $CHILD $WM $XVNC; do kill "$pid" 2>/dev/null || :; done
+    trap '' HUP INT TERM
+    if [ -n "$CHILD" ]; then
+        kill -s "$SIGNAL" "$CHILD" 2>/dev/null || :
+        wait "$CHILD" 2>/dev/null || :
+    fi
+    for pid in $WM $XVNC; do kill "$pid" 2>/dev/null || :; done
     wait 2>/dev/null || :
     if [ -n "$RUNTIME" ]; then rm -rf "$RUNTIME"; fi
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'SIGNAL=HUP; exit 129' HUP
+trap 'SIGNAL=INT; exit 130' INT
+trap 'SIGNAL=TERM; exit 143' TERM
 
 HEADLESS=""
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then HEADLESS=1; fi

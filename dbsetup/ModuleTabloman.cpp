@@ -4,6 +4,7 @@
 #include "FormDBCreator.h"
 #include "Regional.h"
 #include "SettingsStore.h"
+#include "StopSignals.h"
 #include "TablomanLogic.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ bool notDone(const TablomanPrompts& prompts, QWidget* parent, const QString& why
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The wizard's windows are answered as by their close button, and it ends as after them.
+    StopSignals::Install();
     Prepare_Application();
     SettingsStore settings;
     settings.makePrivate();

@@ -211,8 +211,11 @@ void DatabaseConnection::close(bool inTransaction)
     // The engine's own emptying at the close writes the index: not to one that cannot be.
     if (sqlite3* handle = fileHandle(); handle && !indexWritable())
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    else if (handle && !inTransaction && !m_readOnlyIndex && fileReplaced() && !othersUseLog())
-        sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    // Its side files go only once all of the log is in the file (a busy checkpoint is no error
+    // to the pragma, so the call itself is asked).
+    else if (handle && !inTransaction && !m_readOnlyIndex && fileReplaced() && !othersUseLog()
+             && sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+        leaveNoLog();
     if (m_session.forget)
         m_session.forget();
     if (m_db.isOpen())
@@ -340,6 +343,17 @@ bool DatabaseConnection::othersUseLog() const
         || FileLockHolders::Path_Held_By_Others(m_settings.embeddedPath + QLatin1String("-shm"));
 }
 
+void DatabaseConnection::leaveNoLog() const
+{
+    // Only the log and index this connection has open, the old file's: one that another
+    // program made for the file now at the path is its own.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = m_settings.embeddedPath + QLatin1String(suffix);
+        if (FileLockHolders::Path_Open_Here(side))
+            ::unlink(QFile::encodeName(side).constData());
+    }
+}
+
 bool DatabaseConnection::indexWritable() const
 {
     // access() tells what a write would meet: a file made unchangeable, a read-only mount.
@@ -456,15 +470,16 @@ void DatabaseConnection::check(const QString& sql, bool writes, bool reads)
         // The log beside the path is found by its name by every program on the file that is
         // gone and by any that opened the new one: emptied into the old file, it could take
         // another's commit with it; read by the new file, it could mix the old file's pages in.
-        if (m_fileLeft || othersUseLog()) {
+        // Alone on it, the log was this connection's, of the file that is gone: it is emptied
+        // into that file first, so that the file now at the path never reads it. A log that
+        // could not be emptied whole counts as another's.
+        sqlite3* handle = fileHandle();
+        if (m_fileLeft || othersUseLog()
+            || (handle && sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)) {
             m_fileLeft = true;
             throw DbError(QString::fromUtf8(Sql::kFileReplacedText), sql,
                           QStringLiteral("Veri tabanı dosyası değişti; başka programlar da açık."), QStringLiteral("14"));
         }
-        // Alone on it, the log was this connection's, of the file that is gone: it is emptied
-        // into that file first, so that the file now at the path never reads it.
-        if (sqlite3* handle = fileHandle())
-            sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         if (!reopen()) {
             m_down = true;
             throw DbError(down, sql, QStringLiteral("Veri tabanı dosyası değişti."), QStringLiteral("14"));

@@ -47,8 +47,9 @@ public:
     const QSqlDatabase& db() const { return m_db; }
     bool closed() const { return m_name.isEmpty(); }
     // Forgets the session and closes the connection for good. The log of an embedded file
-    // replaced under the path is emptied into that file when no other program uses it, and
-    // not when `inTransaction` (what it holds is not committed).
+    // replaced under the path is emptied into that file when no other program uses it (and
+    // nothing of it is left beside the path), and not when `inTransaction` (what it holds is
+    // not committed) or when it cannot be told whether another program uses it.
     void close(bool inTransaction);
 
     // Before a statement or a transaction outside a transaction. A shared-memory index that
@@ -116,8 +117,12 @@ private:
     bool fileReplaced() const;
     // Notes which file the path names now (after the file was opened).
     void noteFile();
-    // Whether another program holds the file opened or the index beside the path.
+    // Whether another program holds the file opened or the index beside the path; true when
+    // that cannot be told.
     bool othersUseLog() const;
+    // After the log of a file replaced under the path was emptied into it by the last program
+    // on it: its log and index beside the path go, as the engine's own last close removes them.
+    void leaveNoLog() const;
     // Whether the shared-memory index beside the path can be written (true when there is none).
     bool indexWritable() const;
     // Opens the embedded file again for reading only, or for writing again (m_readOnlyIndex

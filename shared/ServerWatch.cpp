@@ -1,5 +1,7 @@
 #include "ServerWatch.h"
 
+#include "StopRequest.h"
+
 #include <algorithm>
 #include <future>
 #include <libpq-fe.h>
@@ -133,6 +135,10 @@ void ServerWatch::run()
                 giveUp();
             }
         }
+        // A stop signal gives up a statement that waits (one look at least) as "İptal" does:
+        // the program closes.
+        if (m_armed != 0 && StopRequest::Noted() && now - m_startedAt >= look)
+            giveUp();
         // The statement's own end: the server may answer pings all the while.
         if (m_armed != 0 && m_end.count() > 0 && now - m_startedAt >= m_end) {
             ++m_endsReached;

@@ -1,5 +1,7 @@
 #include "WaitNotice.h"
 
+#include "StopRequest.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,6 +19,9 @@ WaitNotice::WaitNotice(std::chrono::milliseconds after, std::chrono::millisecond
 
 bool WaitNotice::cancelled()
 {
+    // A stop signal ends the wait on every thread as "İptal" does: the program closes.
+    if (StopRequest::Noted())
+        m_cancelled = true;
     if (!m_wanted || m_cancelled)
         return m_cancelled;
     const auto now = Clock::now();

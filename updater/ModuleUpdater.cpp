@@ -4,6 +4,7 @@
 #include "ModuleWindows.h"
 #include "Regional.h"
 #include "SettingsStore.h"
+#include "StopSignals.h"
 #include "UpdateSignature.h"
 #include "UpdateInstaller.h"
 #include "UpdaterLogic.h"
@@ -18,6 +19,7 @@ namespace ModuleUpdater {
 int Updater_Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    StopSignals::Install();
     // Turkish formats and Qt's own texts ("Tamam" in the boxes), as in the other programs.
     Regional::Apply();
     const QString argument = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
@@ -29,6 +31,9 @@ int Updater_Main(int argc, char** argv)
         QTimer::singleShot(2000, &wait, &QEventLoop::quit);
         wait.exec();
     }
+    // Stopped before anything was touched.
+    if (StopSignals::Requested())
+        return 0;
     const QString folder = QCoreApplication::applicationDirPath();
     // An install that was cut short is undone before anything is read from the folder.
     UpdateInstaller::Recover(folder);

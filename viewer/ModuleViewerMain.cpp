@@ -4,6 +4,7 @@
 #include "Regional.h"
 #include "ReportModel.h"
 #include "SettingsStore.h"
+#include "StopSignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,6 +16,7 @@ namespace ModuleViewer {
 int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    StopSignals::Install();
     // Reports hold Turkish amounts ("1.365,00"), whatever the machine's locale says.
     Regional::Apply();
     // The report file's path is the one argument; a path with blanks handed over unquoted
@@ -48,7 +50,7 @@ int Main(int argc, char** argv)
     FrmRaporix window(model, settings, &store, QLocale(), printer.printerName());
     window.showMaximized();
     window.activateWindow();
-    const int code = app.exec();
+    const int code = StopSignals::Exec();
     return model.Load_State().ok() ? code : 1;
 }
 

@@ -16,6 +16,7 @@
 #include "ProgramEnd.h"
 #include "ServerWaitWindow.h"
 #include "ServicesHost.h"
+#include "StopSignals.h"
 #include "Regional.h"
 #include "cGDIPlus.h"
 
@@ -136,6 +137,12 @@ int Main(int argc, char** argv)
     if (const std::optional<int> notice = ServerWaitWindow::Run_If_Asked(argc, argv))
         return *notice;
     GuardedApplication app(argc, argv);
+    // A stop closes the first window as its close button does (its log line, the connection).
+    QPointer<QWidget> firstWindow;
+    StopSignals::Install([&firstWindow] {
+        if (firstWindow)
+            firstWindow->close();
+    });
     // Turkish formats and Qt texts in every run mode, before any window or number is made.
     Regional::Apply();
     // The picture suite draws, scales and encodes through Qt from here on (item thumbnails of
@@ -192,7 +199,8 @@ int Main(int argc, char** argv)
     }
 
     const std::unique_ptr<QWidget> window = Open_First_Window(ctx);
-    return QApplication::exec();
+    firstWindow = window.get();
+    return StopSignals::Exec();
 }
 
 std::unique_ptr<QWidget> Open_First_Window(PravikContext& ctx)

@@ -86,11 +86,18 @@ bool FloorWindow::Ask_To_Close()
     const QString question = closeQuestion();
     if (!question.isEmpty() && m_shell.Show_Message(QStringLiteral("Needle.Png"), question, 3) != 1)
         return false;
+    End_Program();
+    return true;
+}
+
+void FloorWindow::End_Program()
+{
+    if (m_ending)
+        return;
     ModuleTavlo::Write_Log(m_shell.context(), QStringLiteral("DESTRUCT PROJECT()"), 0,
                            QStringLiteral("PROGRAM TERMINATED BY USER"));
     m_ending = true;
     close();
-    return true;
 }
 
 void FloorWindow::Close_Operation(int index)

@@ -24,6 +24,8 @@ public:
     void Log_Out();
     // The close question: asks, and on "Evet" logs and ends the program (true).
     bool Ask_To_Close();
+    // What "Evet" to the close question does, without asking (a stop signal).
+    void End_Program();
     // A log-control button: 0 close the program (asked), 1 suspend, 2 log out.
     virtual void Close_Operation(int index);
     // An order window this one hears released its slot (order -1: it deleted its new order).

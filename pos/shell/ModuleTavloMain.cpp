@@ -13,6 +13,7 @@
 #include "ServerWaitNotice.h"
 #include "ServerWaitWindow.h"
 #include "SettingsStore.h"
+#include "StopSignals.h"
 #include "TavloContext.h"
 #include "TavloOrderPrinting.h"
 #include "TavloShell.h"
@@ -20,10 +21,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ModuleTavloMain {
 
@@ -33,6 +36,16 @@ int Main(int argc, char** argv)
     if (const std::optional<int> notice = ServerWaitWindow::Run_If_Asked(argc, argv))
         return *notice;
     GuardedApplication app(argc, argv);
+    // A stop ends the program as a confirmed close question of a floor window does (one ends
+    // it for all); the handheld server alone ends as after "Durdur".
+    std::vector<QPointer<FloorWindow>> floors;
+    StopSignals::Install([&floors] {
+        for (const QPointer<FloorWindow>& floor : floors)
+            if (floor) {
+                floor->End_Program();
+                return;
+            }
+    });
     Regional::Apply();
     TavloContext ctx;
     app.setLog([&ctx](const QString& text) { ModuleTavlo::Write_Log(ctx, QStringLiteral("notify()"), 0, text); });
@@ -80,6 +93,7 @@ int Main(int argc, char** argv)
     if (ctx.Dine_Out_Mode) {
         auto* w = new FormDineOut(shell);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        floors.emplace_back(w);
         w->show();
         w->activateWindow();
         QCoreApplication::processEvents();
@@ -87,6 +101,7 @@ int Main(int argc, char** argv)
     if (ctx.Dine_In_Mode) {
         auto* w = new FormDineIn(shell);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        floors.emplace_back(w);
         // The floor fills the screen unless it shares it with the dine-out bar; the handheld
         // server's small window goes over it.
         if (!ctx.Dine_Out_Mode)
@@ -113,7 +128,7 @@ int Main(int argc, char** argv)
     } else {
         shell.Load_Dim_Picture();
     }
-    const int code = app.exec();
+    const int code = StopSignals::Exec();
     server.reset();
     // The order windows are kept hidden for reuse until the program ends.
     for (WindowSlots::Order_Window_Slot& slot : ctx.Order_Slots) {

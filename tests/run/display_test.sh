@@ -51,7 +51,8 @@ trap 'exit 1' HUP INT TERM PIPE
 
 # The stand-in notes each start (name and environment) in the state folder the test gives it,
 # ends with the wizard's exit code once when asked to, and otherwise waits for its end code
-# on a pipe.
+# on a pipe. A stop signal it notes with whether its display still answers, as a program
+# closing its windows needs it to.
 mkdir -p "$T/bin" "$T/data"
 cat > "$T/bin/Pravik" << 'EOF'
 #!/bin/sh
@@ -64,8 +65,18 @@ if [ -e "$s/wizard" ]; then
     rm "$s/wizard"
     exit 3
 fi
-read -r code < "$s/end"
-exit "$code"
+closing() {
+    kill "$reader" 2> /dev/null || :
+    if xprop -root > /dev/null 2>&1; then up=up; else up=down; fi
+    echo "$1 $up" > "$s/closed$n"
+    exit 0
+}
+trap 'closing HUP' HUP
+trap 'closing TERM' TERM
+cat "$s/end" > "$s/code$n" &
+reader=$!
+wait "$reader"
+exit "$(cat "$s/code$n")"
 EOF
 chmod +x "$T/bin/Pravik"
 ln -s Pravik "$T/bin/TavloConsole"
@@ -150,8 +161,12 @@ xvncB=$owner
 check_password outB "$xvncB"
 check_password outA "$xvncA"
 
-# Ending the second run.sh by a signal ends its program and display, not the first ones.
-stop "$B" || fail "processes of the second run.sh left behind"
+# Ending the second run.sh by a signal ends its program and display, not the first ones: the
+# program is given that signal and closes while its display is still up.
+kill -HUP "$B"
+ended "$B" || fail "processes of the second run.sh left behind"
+[ "$status" = 129 ] || fail "run.sh ended with $status after SIGHUP"
+[ "$(cat "$T/B/closed1" 2> /dev/null)" = "HUP up" ] || fail "the program's close: '$(cat "$T/B/closed1" 2> /dev/null)'"
 [ ! -e "$runtimeB" ] || fail "runtime folder $runtimeB left behind"
 [ ! -e "/tmp/.X11-unix/X${d2#:}" ] || fail "display $d2 left behind"
 display_up "$d1" "$xauthA" || fail "display $d1 ended with the second run.sh"

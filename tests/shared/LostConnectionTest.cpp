@@ -5,6 +5,7 @@
 #include "QueueRowWriter.h"
 #include "ServerWaitNotice.h"
 #include "SqliteDialect.h"
+#include "StopRequest.h"
 #include "TcpProxy.h"
 #include "TestDatabase.h"
 #include "UnchangeableFiles.h"
@@ -415,24 +416,59 @@ TEST_P(LostConnectionTest, AReplacedFileRefusesTheNextWriteAndThePathIsOpenedAga
 // A backup moved over the file while two programs write to it: a program that finds the file
 // replaced while the other still uses the old file's log leaves that log alone and writes
 // nothing until it is started again; one left alone on it goes on with the file at the path.
-// The last to leave the old file empties its log there. Whatever was confirmed after the
-// restore is in the file at the path, which reads as the copy put there, whole.
+// The last to leave the old file empties its log there, and nothing of it is left beside the
+// path. Whatever was confirmed after the restore is in the file at the path, which reads as the
+// copy put there, whole. The same where the programs cannot see each other in /proc/locks (the
+// list unreadable or empty, or each program in a PID namespace of its own): the kernel is asked.
 TEST_P(LostConnectionTest, ARestoreUnderTwoWritingProgramsLosesNothingConfirmed)
 {
     if (server())
         GTEST_SKIP() << "a file of the embedded engine";
+    // How the programs see each other's locks in /proc/locks.
+    enum class Sight { Together, ListUnreadable, ListEmpty, OwnNamespaces };
     struct Case {
         const char* name;
         bool firstEndsBeforeItWrites; // else both write after the restore
+        Sight sight;
     };
-    for (const Case& c : {Case{"both write", false}, Case{"one ends first", true}}) {
+    const Case cases[] = {
+        {"both write", false, Sight::Together},
+        {"one ends first", true, Sight::Together},
+        {"both write, the lock list unreadable", false, Sight::ListUnreadable},
+        {"both write, the lock list empty", false, Sight::ListEmpty},
+        {"one ends first, the lock list empty", true, Sight::ListEmpty},
+        {"both write, each in a PID namespace of its own", false, Sight::OwnNamespaces},
+        {"one ends first, each in a PID namespace of its own", true, Sight::OwnNamespaces},
+    };
+    const QString emptyList = QDir(testDb().folder()).filePath(QStringLiteral("EMPTY-LOCKS"));
+    QFile(emptyList).open(QIODevice::WriteOnly);
+    int made = 0;
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = QDir(testDb().folder()).filePath(QStringLiteral("%1.MDB").arg(c.firstEndsBeforeItWrites ? "ONE" : "TWO"));
+        const Sight sight = c.sight;
+        if (sight == Sight::OwnNamespaces && QProcess::execute(QStringLiteral("unshare"),
+                                                               {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                                                QStringLiteral("--mount-proc"), QStringLiteral("true")})
+                                                 != 0) {
+            ADD_FAILURE() << "no PID namespace of its own could be made (unshare --pid needs root)";
+            continue;
+        }
+        const QString path = QDir(testDb().folder()).filePath(QStringLiteral("R%1.MDB").arg(++made));
         const QString copy = path + QStringLiteral(".copy");
         Database::open(ConnectionSettings::embedded(path))
             ->execute(QStringLiteral("CREATE TABLE LC_ROWS (LC_Key INTEGER NOT NULL, PRIMARY KEY (LC_Key))"));
         const auto start = [&] {
-            auto p = Worker::start({QStringLiteral("writer"), QStringLiteral("sqlite:") + path});
+            QStringList args{QStringLiteral("writer"), QStringLiteral("sqlite:") + path};
+            if (sight == Sight::ListUnreadable)
+                args << QDir(testDb().folder()).filePath(QStringLiteral("NO-SUCH-LIST"));
+            else if (sight == Sight::ListEmpty)
+                args << emptyList;
+            auto p = sight == Sight::OwnNamespaces
+                ? Worker::startProgram(QStringLiteral("unshare"), QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                                                              QStringLiteral("--mount-proc"),
+                                                                              QStringLiteral(SHARED_WORKER)}
+                                                                      + args)
+                : Worker::start(args);
             EXPECT_TRUE(Worker::waitForLine(*p, "READY")) << p->readAllStandardError().toStdString();
             return p;
         };
@@ -507,6 +543,8 @@ TEST_P(LostConnectionTest, ARestoreUnderTwoWritingProgramsLosesNothingConfirmed)
             end(*first);
             end(*second);
         }
+        for (const char* suffix : {"-wal", "-shm"})
+            EXPECT_FALSE(QFile::exists(path + QLatin1String(suffix))) << "left beside the restored file: " << suffix;
         const std::set<int> stored = keys();
         for (int key : confirmed)
             EXPECT_EQ(stored.count(key), 1u) << "confirmed after the restore: " << key;
@@ -675,6 +713,72 @@ TEST_P(LostConnectionTest, IptalOnTheNoticeGivesTheStatementUpAndTheSaveIsRefuse
     EXPECT_EQ(notice.starts().size(), 1u);
     EXPECT_FALSE(d->inTransaction());
     EXPECT_EQ(stored(7), 0);
+}
+
+// A stop signal gives up a save that waits (on a server whose lock is held, for the embedded
+// file's write turn) as "İptal" does, on the window's thread and on another, with no notice
+// needed: the save is refused whole and nothing is written.
+TEST_P(LostConnectionTest, AStopSignalGivesUpAWaitingSaveWhole)
+{
+    const int key = 94500 + int(::getpid() % 1000);
+    const QString insert = QStringLiteral("INSERT INTO LC_ROWS (LC_Key) VALUES (?)");
+    const ConnectionSettings settings = server() ? through(1000) : testDb().settings();
+    // A connection for each, opened before anyone waits.
+    std::unique_ptr<Database> connections[] = {Database::open(settings), Database::open(settings)};
+    std::optional<HeldServerLock> lock;
+    std::unique_ptr<Database> holder;
+    std::optional<TransactionScope> held;
+    if (server()) {
+        lock.emplace(testDb().settings(), key);
+    } else {
+        holder = testDb().openAnother();
+        held.emplace(*holder);
+        holder->execute(insert, {1});
+    }
+    StopRequest::Note();
+    struct Forget {
+        ~Forget() { StopRequest::Clear_For_Tests(); }
+    } forget;
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "another thread" : "the window's thread");
+        const int first = otherThread ? 20 : 10;
+        Database* d = connections[otherThread ? 1 : 0].get();
+        QString refusal;
+        const auto save = [&] {
+            try {
+                d->runTransaction([&] {
+                    d->execute(insert, {first});
+                    if (server()) {
+                        // Without the stop this fails only after a minute, and not as given up.
+                        d->scalar(QStringLiteral("SELECT set_config('lock_timeout', '60s', true)"));
+                        d->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(?)) AS t"), {key});
+                    }
+                    d->execute(insert, {first + 1});
+                });
+            } catch (const DbError& e) {
+                refusal = e.message();
+            }
+        };
+        if (otherThread)
+            std::thread(save).join();
+        else
+            save();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << refusal.toStdString();
+        if (server()) {
+            EXPECT_EQ(d->statementsGivenUp(), 1);
+            EXPECT_EQ(d->statementsEnded(), 0) << "given up for the stop, not at its end";
+        } else {
+            EXPECT_EQ(refusal, QString::fromUtf8(Sql::kWaitCancelledText)) << "given up, not waited out";
+        }
+        EXPECT_FALSE(d->inTransaction());
+    }
+    held.reset();
+    holder.reset();
+    lock.reset();
+    for (const int first : {10, 20}) {
+        EXPECT_EQ(stored(first), 0);
+        EXPECT_EQ(stored(first + 1), 0);
+    }
 }
 
 // No notice for a statement that answers within the delay, one of another thread (the handheld

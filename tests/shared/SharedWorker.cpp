@@ -10,15 +10,17 @@
 //                                     "LINES", waits for a line on its input, writes the
 //                                     header and commits
 //   upgrade <db>                      runs the schema upgrade and the counter check
-//   writer <db>                       for each key read from its input, a line a row of
+//   writer <db> [lock list]           for each key read from its input, a line a row of
 //                                     LC_ROWS: "OK <key>" when stored, else "NO <key> <text>";
-//                                     prints "READY" first and ends at the input's end
+//                                     prints "READY" first and ends at the input's end; the
+//                                     lock list is read instead of /proc/locks
 //   churn <db> <count>                creates that many tables, each in its own transaction;
 //                                     prints "CHURNING" first
 //   start                             runs the whole start-up of the main program in the
 //                                     home folder that HOME names
 #include "AppContext.h"
 #include "Database.h"
+#include "FileLockHolders.h"
 #include "ModuleCheckIntegrations.h"
 #include "ModuleDBConvert.h"
 #include "ModuleGeneral.h"
@@ -150,6 +152,8 @@ int run(const QStringList& args)
         return 0;
     }
     if (mode == QLatin1String("writer")) {
+        if (args.size() > 2)
+            FileLockHolders::Use_Lock_List_For_Tests(args.value(2));
         say(QStringLiteral("READY"));
         std::string line;
         while (std::getline(std::cin, line)) {
