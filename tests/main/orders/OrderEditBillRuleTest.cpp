@@ -625,6 +625,59 @@ TEST_P(OrderEditBillRuleTest, ACustomerChangeRepricesEveryLineAtTheNewRatio)
     }
 }
 
+// The customer changed from 10 % to 15 % in one editor while another workstation added a line at
+// 10 %: the save reprices every line the bill holds then, the other's too, and the header is
+// their sum; the editor shows the stored bill.
+TEST_P(OrderEditBillRuleTest, ACustomerChangeRepricesALineAnotherWriterAddedMeanwhile)
+{
+    customerIn(8, QStringLiteral("R1"), 15);
+    const auto threeAyran = [](OrderEditLogic& e) {
+        OrderEditLines& lines = e.Lines;
+        const int row = lines.Enter_Item(lines.Count(), QStringLiteral("AYRAN"));
+        lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), 3);
+        e.Mark_Changed();
+    };
+    editor->Start_New_Order();
+    editor->Header.Customer = 5;
+    editor->Customer_Selected(5);
+    threeAyran(*editor);
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    ASSERT_TRUE(editor->Load_Order(order));
+
+    std::unique_ptr<OrderEditLogic> other = shippedEditor(QStringLiteral("KASA-2"));
+    ASSERT_TRUE(other->Load_Order(order));
+    threeAyran(*other);
+    ASSERT_TRUE(other->Save_Order().ok());
+    const QString ratios = QStringLiteral("SELECT ORD_Discount_Ratio, ORD_Total_Discount, ORD_Total_Price FROM ORDERS_D "
+                                          "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence");
+    using Priced = std::tuple<int, Money, Money>;
+    const auto stored = [&] {
+        std::vector<Priced> out;
+        QSqlQuery q = db().query(ratios, {qlonglong(order)});
+        while (q.next())
+            out.emplace_back(q.value(0).toInt(), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)));
+        return out;
+    };
+    ASSERT_EQ(stored(), (std::vector<Priced>{{10, M("9.00"), M("81.00")}, {10, M("9.00"), M("81.00")}}));
+
+    editor->Header.Customer = 8;
+    editor->Customer_Selected(8);
+    const OrderEditLogic::Result saved = editor->Save_Order();
+    ASSERT_TRUE(saved.ok()) << saved.Message.toStdString();
+    EXPECT_EQ(stored(), (std::vector<Priced>{{15, M("13.50"), M("76.50")}, {15, M("13.50"), M("76.50")}}));
+    EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)), M("153.00"));
+    EXPECT_EQ(header("ORH_Customer", order).toLongLong(), 8);
+    EXPECT_EQ(editor->Lines.Count(), 2);
+    EXPECT_EQ(editor->Lines.Total(), M("153.00"));
+
+    // Saved again with nothing changed, nothing moves.
+    const QString before = snapshot();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(snapshot(), before);
+}
+
 // A table bill's customer changed in the editor: every line takes the new ratio, the till's
 // portion lines too, and the bill keeps its waiter and its plan.
 TEST_P(OrderEditBillRuleTest, ATableBillsCustomerChangeKeepsItsWaiterAndPlan)
