@@ -614,6 +614,15 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     if (countPieces)
         q[0] = float(pieces);
     const float effective = (countPieces ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
+    // A measure typed for a line of an amount unit (a weight of one piece) is stored as every
+    // other writer stores it: 1 and the whole amount, which reads again as the same line.
+    if (l.Rule == OrderQuantities::Line_Rule::Point_Of_Sale && !l.Kept_Charged && Point_Of_Sale_Unit(l) &&
+        !Portion_Line(l)) {
+        const OrderQuantities::Point_Of_Sale_Entry stored =
+            OrderQuantities::Stored_Form(*m_settings.Profile, l.Unit, q[0], q[1]);
+        q[0] = stored.Qty_1;
+        q[1] = stored.Qty_2;
+    }
     LinePricing::Line_Input in;
     in.Unit_Price = l.Unit_Price;
     in.Quantity = double(effective);
