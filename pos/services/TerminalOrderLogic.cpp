@@ -993,7 +993,9 @@ std::vector<HandheldPages::Kitchen_Line> TerminalOrderLogic::Kitchen_Lines(qint3
         const OrderQuantities::Point_Of_Sale_Entry shown =
             ModuleOrderHandler::Stored_Quantities(m_profile, known ? unit : 0, qty1, qty2, d.value(7));
         line.Quantity_1 = double(shown.Qty_1);
-        line.Quantity_2 = double(shown.Qty_2);
+        // A line that is no portion shows its amount, as every slip and sheet does: a weight as
+        // the weight, whichever column holds it.
+        line.Quantity_2 = line.Portion_Unit ? double(shown.Qty_2) : double(shown.Qty_1 * shown.Qty_2);
         line.Options = options.value(d.value(0).toInt());
         lines.push_back(line);
     }
