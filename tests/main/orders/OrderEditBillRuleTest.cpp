@@ -226,6 +226,41 @@ TEST_P(OrderEditBillRuleTest, EveryKindOfLineGoesBackIntoTheColumnItCameFrom)
 }
 
 // A portion line shows its portion by the unit's caption and its count apart.
+// A weight typed under "Porsiyon/Ölçü" is stored as the till's buttons store it (1 and the
+// weight in the count), which every writer reads as the weight; opened again, the line shows the
+// weight under "Miktar" and "Porsiyon/Ölçü" still takes a value.
+TEST_P(OrderEditBillRuleTest, AWeightTypedUnderPortionIsStoredAsTheTillStoresIt)
+{
+    editor->Start_New_Order();
+    editor->Header.Customer = 6;
+    editor->Customer_Selected(6);
+    OrderEditLines& lines = editor->Lines;
+    const int row = lines.Enter_Item(lines.Count(), QStringLiteral("PEYNIR"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(lines.Set_Portion_Text(row, QStringLiteral("0,500")));
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{{52, 1, 0.5f, 0.5f, M("80.00"), M("40.00")}}));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(editor->Load_Order(order));
+        ASSERT_EQ(lines.Count(), 1);
+        EXPECT_GE(lines.Shown_Column(0, OrderQuantities::Shown_Quantity::Portion), 0);
+        const int count = lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First);
+        ASSERT_GE(count, 0);
+        EXPECT_FLOAT_EQ(lines.Line(0).Quantities[size_t(count)], pass == 0 ? 0.5f : 0.75f);
+        if (pass == 0) {
+            lines.Set_Quantity(0, count, 0.75f);
+            editor->Mark_Changed();
+            ASSERT_TRUE(editor->Save_Order().ok());
+            EXPECT_EQ(Read_Stored_Lines(db(), order),
+                      (std::vector<Stored_Line>{{52, 1, 0.75f, 0.75f, M("80.00"), M("60.00")}}));
+        }
+    }
+}
+
 TEST_P(OrderEditBillRuleTest, APortionIsShownApartFromItsCount)
 {
     const long order = storedOrder({{51, "KOFTE", 0.5f, 3, 3, "100.00", "300.00"}});
