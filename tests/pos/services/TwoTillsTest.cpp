@@ -1269,8 +1269,8 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
 
 // "Yarım", "1,5", "Duble" and a weight of 250 g (a unit of quick buttons, as the shipped
 // kilogram), each bill written by one writer: the till's slip, the till's line list and the
-// kitchen's sheet read the portion as the portion and the weight as the weight, and a till, a
-// handheld and the editor store the weight one way (1 and the amount).
+// kitchen's sheet read the portion as the portion and the weight as the weight, and every writer
+// stores the weight one way (1 and the amount).
 TEST_P(EveryWriterOneBillTest, APortionAndAWeightReadAlikeOnTheSlipTheListAndTheKitchen)
 {
     for (TavloContext* c : {ctx.get(), b.ctx.get(), hh.ctx.get(), ed.ctx.get()}) {
@@ -1376,10 +1376,8 @@ TEST_P(EveryWriterOneBillTest, APortionAndAWeightReadAlikeOnTheSlipTheListAndThe
         }
         const std::vector<Line> stored = StoredLines(bill);
         ASSERT_EQ(stored.size(), std::size(kinds) + 1);
-        if (writer != Writer::Web) {
-            EXPECT_FLOAT_EQ(stored[4].qty1, 1);
-            EXPECT_FLOAT_EQ(stored[4].qty2, 0.25f);
-        }
+        EXPECT_FLOAT_EQ(stored[4].qty1, 1);
+        EXPECT_FLOAT_EQ(stored[4].qty2, 0.25f);
         EXPECT_FLOAT_EQ(stored[4].qty6, 0.25f);
 
         // The slip.
