@@ -192,7 +192,8 @@ Shown_Columns Shown_Texts(const ModuleLocalization::Localization& profile, int u
 {
     const QString format = ModuleLocalization::Unit_Format(profile, unit);
     if (Is_Portion_Unit(profile, unit))
-        return {Regional::Pattern_Number(double(qty1), format), Regional::Kept_Quantity_Text(double(qty2), QStringLiteral("#0"))};
+        return {Regional::Pattern_Number(double(qty1), format),
+                Regional::Kept_Quantity_Text(double(qty2), QStringLiteral("#0"))};
     return {QString(), Regional::Kept_Quantity_Text(double(qty1 * qty2), format)};
 }
 

@@ -143,7 +143,8 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
     int previous = 0;
     db.forEachRow(
         QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price, ORD_VAT_Ratio, "
-                       "ORD_Total_VAT, ITM_User_Code, ITM_Description, ITM_Unit, OPR_Description, ITM_Sequence, ORD_Qty_6 "
+                       "ORD_Total_VAT, ITM_User_Code, ITM_Description, ITM_Unit, OPR_Description, ITM_Sequence, "
+                       "ORD_Qty_6 "
                        "FROM ((ORDERS_D LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence) "
                        "LEFT JOIN OPROPERTIES ON OPROPERTIES.OPR_Order_Sequence = ORDERS_D.ORD_Sequence "
                        "AND OPROPERTIES.OPR_OrdLine_Sequence = ORDERS_D.ORD_Sub_Sequence) "
@@ -162,7 +163,8 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
                 const int unit = item ? q.value(9).toInt() : 0;
                 const OrderQuantities::Point_Of_Sale_Entry read = OrderQuantities::Point_Of_Sale_Reading(
                     profile, unit, q.value(2).toFloat(), q.value(3).toFloat(), q.value(12));
-                const OrderQuantities::Shown_Columns shown = OrderQuantities::Shown_Texts(profile, unit, read.Qty_1, read.Qty_2);
+                const OrderQuantities::Shown_Columns shown =
+                    OrderQuantities::Shown_Texts(profile, unit, read.Qty_1, read.Qty_2);
                 add(v, 408, row, shown.Portion);
                 add(v, 409, row, shown.Quantity);
                 add(v, 410, row, Format_Amount(Money::fromVariant(q.value(4)), false, false));

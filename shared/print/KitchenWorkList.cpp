@@ -425,7 +425,8 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
             item += QStringLiteral(" (") + QString::number(r.Revision) + QLatin1Char(')');
         m_engine.Set_Data(607, row, item);
 
-        const OrderQuantities::Shown_Columns shown = OrderQuantities::Shown_Texts(profile, r.Unit, r.Portion, r.Quantity);
+        const OrderQuantities::Shown_Columns shown =
+            OrderQuantities::Shown_Texts(profile, r.Unit, r.Portion, r.Quantity);
         m_engine.Set_Data(608, row, shown.Portion);
         m_engine.Set_Data(609, row, shown.Quantity);
         m_engine.Set_Data(610, row, QStringLiteral("0"));
