@@ -273,6 +273,10 @@ QString OrderEditLines::Portion_Text(int row) const
         for (const ModuleLocalization::Unit_Button& b : m_settings.Profile->Units[size_t(l.Unit)].Buttons)
             if (b.VALUE >= 0 && float(b.VALUE) == portion && !b.CAPTION.trimmed().isEmpty())
                 return b.CAPTION;
+    // A line of an amount unit keeps its whole amount under "Miktar", as the slips show it: a
+    // measure of one is no portion to show (a value typed here still multiplies the amount).
+    if (portion == 1.0f && OrderQuantities::Is_Amount_Unit(*m_settings.Profile, l.Unit))
+        return {};
     return OrderQuantities::Quantity_Text(portion, *m_settings.Profile, l.Unit);
 }
 

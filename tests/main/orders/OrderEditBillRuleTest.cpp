@@ -248,6 +248,7 @@ TEST_P(OrderEditBillRuleTest, AWeightTypedUnderPortionIsStoredAsTheTillStoresIt)
         ASSERT_TRUE(editor->Load_Order(order));
         ASSERT_EQ(lines.Count(), 1);
         EXPECT_GE(lines.Shown_Column(0, OrderQuantities::Shown_Quantity::Portion), 0);
+        EXPECT_EQ(lines.Portion_Text(0), QString()); // the weight is all under "Miktar"
         const int count = lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First);
         ASSERT_GE(count, 0);
         EXPECT_FLOAT_EQ(lines.Line(0).Quantities[size_t(count)], pass == 0 ? 0.5f : 0.75f);
