@@ -169,6 +169,17 @@ QString Header_Conflict_Message(const QString& fieldName, const Writer& by)
            + Refusal_Tail();
 }
 
+void Write_Anew(Plan& plan, size_t row, int line)
+{
+    Entry& e = plan.Rows.at(row);
+    if (!e.Keep)
+        return;
+    e.Keep = false;
+    e.Line = line;
+    plan.Dropped.push_back(e.Stored);
+    plan.Others_Met = true;
+}
+
 void Apply_Plan(const Plan& plan, const std::vector<int>& storedSubs, qint64 order,
                 const std::function<void(const QString& sql, const QVariantList& binds)>& run)
 {

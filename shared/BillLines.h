@@ -68,6 +68,11 @@ struct Plan {
 
 Plan Plan_Save(const Input& in);
 
+// Row `row` of the plan, a stored row kept as it is, is written anew from the caller's line
+// `line` in its place: a change of the whole bill's terms (its customer's ratio) reprices the
+// rows another workstation stored meanwhile too, under the same lock.
+void Write_Anew(Plan& plan, size_t row, int line);
+
 // Who changed a bill meanwhile, as a refusal names it: the web change (only on an order that
 // came from the web ordering service), a terminal that names itself on the stored header (its
 // name, when known), or a writer the stored rows do not tell.

@@ -173,4 +173,35 @@ Point_Of_Sale_Entry Point_Of_Sale_Reading(const ModuleLocalization::Localization
     return Point_Of_Sale_Reading(Is_Portion_Unit(profile, unit), portions, qty1, qty2, qty6);
 }
 
+bool Is_Amount_Unit(const ModuleLocalization::Localization& profile, int unit)
+{
+    if (!Is_Point_Of_Sale_Unit(profile, unit))
+        return false;
+    const ModuleLocalization::Unit_Record& u = profile.Units[size_t(unit)];
+    return u.Is_Range && u.Has_Buttons;
+}
+
+Point_Of_Sale_Entry Stored_Form(const ModuleLocalization::Localization& profile, int unit, float qty1, float qty2)
+{
+    if (Is_Amount_Unit(profile, unit) && qty1 != 1.0f)
+        return {1, qty1 * qty2};
+    return {qty1, qty2};
+}
+
+Shown_Columns Shown_Texts(const ModuleLocalization::Localization& profile, int unit, float qty1, float qty2)
+{
+    const QString format = ModuleLocalization::Unit_Format(profile, unit);
+    if (Is_Portion_Unit(profile, unit))
+        return {Regional::Pattern_Number(double(qty1), format),
+                Regional::Kept_Quantity_Text(double(qty2), QStringLiteral("#0"))};
+    return {QString(), Regional::Kept_Quantity_Text(double(qty1 * qty2), format)};
+}
+
+double Pieces(const ModuleLocalization::Localization& profile, int unit, float qty2)
+{
+    if (Is_Amount_Unit(profile, unit) && qty2 != std::floor(qty2))
+        return 1;
+    return double(qty2);
+}
+
 } // namespace OrderQuantities

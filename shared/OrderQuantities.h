@@ -134,6 +134,31 @@ float Received_Charged(const QString& formula, bool pointOfSaleUnit, bool portio
 // last unit; anything else, or a line without an item, "#0.000").
 QString Quantity_Text(double quantity, const ModuleLocalization::Localization& profile, int unit);
 
+// ---- One reading of a line on paper and on screen ------------------------------------------
+
+// A unit measured in from-to steps with quick buttons (pieces, a weight, a length): the tills
+// keep a line's whole amount in Qty_2 and 1 in Qty_1, and the kitchen reads the amount there.
+bool Is_Amount_Unit(const ModuleLocalization::Localization& profile, int unit);
+
+// The columns every writer stores for a line of the unit: for an amount unit (1, Qty_1 × Qty_2),
+// so that a handheld's "0,5 kg of one piece" is stored as the till's "500 g" button stores it;
+// for any other unit the columns as given.
+Point_Of_Sale_Entry Stored_Form(const ModuleLocalization::Localization& profile, int unit, float qty1, float qty2);
+
+// A line's two quantity columns ("Por." and "Adet" or "Mikt.") as every slip, kitchen sheet and
+// line list prints them: a portion line its portion in the unit's format and its count; any
+// other line no portion and its amount (Qty_1 × Qty_2) in the unit's format, so that a weight
+// reads as the weight whichever form holds it (1 and 0.25, or 0.25 and 1).
+struct Shown_Columns {
+    QString Portion;
+    QString Quantity;
+};
+Shown_Columns Shown_Texts(const ModuleLocalization::Localization& profile, int unit, float qty1, float qty2);
+
+// The pieces a line counts for in a list's total: its count, and one for a line of an amount
+// unit whose amount is no whole number (a weighed piece).
+double Pieces(const ModuleLocalization::Localization& profile, int unit, float qty2);
+
 // ---- Stored lines --------------------------------------------------------------------------
 
 // Point_Of_Sale_Reading for a line of an item of unit `unit` of the profile (an index past its

@@ -376,15 +376,26 @@ void writeReceivedRows(const Context& ctx, Held_Transaction& tx, long order, con
         const Stored_Line* replaced = e.Stored >= 0 ? &stored[size_t(e.Stored)] : nullptr;
         const float effective = receivedCharged(ctx, item, r, replaced);
         const Money unit = receivedUnitPrice(r, item, effective);
+        // A line the tills' rule charges, of a unit of quick buttons over a range, is stored as
+        // every other writer stores it (1 and the whole amount), and recorded as stored.
+        double q1 = r.q1, q2 = r.q2;
+        if (ctx.Profile && OrderQuantities::Same_Quantity(float(q1 * q2), effective)) {
+            const OrderQuantities::Point_Of_Sale_Entry form =
+                OrderQuantities::Stored_Form(*ctx.Profile, item.unit, float(q1), float(q2));
+            if (form.Qty_1 != float(q1)) {
+                q1 = double(form.Qty_1);
+                q2 = double(effective);
+            }
+        }
         // A changed line stays the same line (for the kitchen and every reader of it).
         const qint32 identifier =
             e.Stored >= 0 ? stored[size_t(e.Stored)].identifier : LineIdentifiers::Next_Line_Identifier();
         batch.add({qlonglong(order), r.sub, r.item, item.code, unit.toVariant(), unit.toVariant(), item.vatRatio,
                    SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(),
-                   r.discount.toVariant(), r.ratio, r.q1, r.q2, r.q3, double(effective), identifier});
+                   r.discount.toVariant(), r.ratio, q1, q2, r.q3, double(effective), identifier});
         // The values as bound, which the columns keep as they are: what a read would give.
         written.push_back({qlonglong(order), common, r.sub, r.item, unit.toVariant(), item.vatRatio,
-                           SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(), r.q1, r.q2,
+                           SqlDialect::bindBool(item.vatIncluded), r.vat.toVariant(), r.total.toVariant(), q1, q2,
                            r.q3, 0, 0, double(effective)});
         vatTotal += r.vat;
         grandTotal += r.total;

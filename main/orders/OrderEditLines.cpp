@@ -51,6 +51,7 @@ OrderEditLines::OrderEditLines(Database* db, Settings settings) : m_db(db), m_se
 
 void OrderEditLines::Clear()
 {
+    m_repriced = false;
     m_lines.clear();
     m_loaded.clear();
     m_total = {};
@@ -117,7 +118,11 @@ Money OrderEditLines::Options_Price(long item, Money base, const QString& mask)
 
 void OrderEditLines::Recalculate_Line(int row)
 {
-    Order_Line& l = At(row);
+    Recalculate(At(row));
+}
+
+void OrderEditLines::Recalculate(Order_Line& l)
+{
     // A stored line keeps the money it was stored with until it is changed here: another
     // program may have priced it by its own rules.
     if (m_settings.Console_Mode || l.Item == 0 || l.Untouched)
@@ -268,6 +273,10 @@ QString OrderEditLines::Portion_Text(int row) const
         for (const ModuleLocalization::Unit_Button& b : m_settings.Profile->Units[size_t(l.Unit)].Buttons)
             if (b.VALUE >= 0 && float(b.VALUE) == portion && !b.CAPTION.trimmed().isEmpty())
                 return b.CAPTION;
+    // A line of an amount unit keeps its whole amount under "Miktar", as the slips show it: a
+    // measure of one is no portion to show (a value typed here still multiplies the amount).
+    if (portion == 1.0f && OrderQuantities::Is_Amount_Unit(*m_settings.Profile, l.Unit))
+        return {};
     return OrderQuantities::Quantity_Text(portion, *m_settings.Profile, l.Unit);
 }
 
@@ -420,48 +429,54 @@ void OrderEditLines::Clear_Auto_Added_Items()
 void OrderEditLines::Change_Table_Prices()
 {
     if (m_db) {
-        const QString sql = QStringLiteral("SELECT %1 FROM ITEMS WHERE ITM_Sequence = ?")
-                                .arg(QLatin1String(kRankColumns[LinePricing::Price_Rank_Index(m_rank)]));
-        for (int row = 0; row < Count(); ++row) {
-            Order_Line& l = At(row);
-            if (l.Item <= 0)
-                continue;
-            if (Portion_Line(l)) {
-                // A portion item's prices are its portions', whatever the customer's rank; the
-                // line is repriced all the same, so that it takes the customer's ratio as every
-                // other line does (and as the tills' customer change gives it).
-                if (!Price_Portion(l))
-                    continue;
-                Touch(row);
-            } else {
-                const QVariant price = m_db->scalar(sql, {qlonglong(l.Item)});
-                if (!price.isValid())
-                    continue;
-                Touch(row);
-                l.Base_Price = Money::fromVariant(price);
-                l.Unit_Price = l.Base_Price;
-                // The chosen options are priced again on the new base, so a repriced line keeps
-                // what its options add.
-                l.Options_Pending = !No_Options(l.Option_Mask);
-            }
-            // The customer's ratio of the new amount: a discount kept as an amount from the old
-            // price could exceed the new one and store a negative line. The automatic lines come
-            // without a discount.
-            if (!l.Automatic)
-                l.Ratio_Flag = 1;
-            Recalculate_Line(row);
-            if (l.Total < Money()) {
-                // A ratio above 100 would still charge below nothing: the line is given away.
-                l.Ratio_Flag = 0;
-                LinePricing::Line_Input gross;
-                gross.Unit_Price = l.Unit_Price;
-                gross.Quantity = double(Charged_Quantity(l, l.Quantities).value_or(0));
-                l.Discount = LinePricing::Price_Line(gross).Gross;
-                Recalculate_Line(row);
-            }
-        }
+        for (int row = 0; row < Count(); ++row)
+            Reprice(At(row));
+        m_repriced = true;
     }
     Recalculate_Total();
+}
+
+bool OrderEditLines::Reprice(Order_Line& l)
+{
+    if (!m_db || l.Item <= 0)
+        return false;
+    if (Portion_Line(l)) {
+        // A portion item's prices are its portions', whatever the customer's rank; the line is
+        // repriced all the same, so that it takes the customer's ratio as every other line does
+        // (and as the tills' customer change gives it).
+        if (!Price_Portion(l))
+            return false;
+        l.Untouched = false;
+    } else {
+        const QVariant price =
+            m_db->scalar(QStringLiteral("SELECT %1 FROM ITEMS WHERE ITM_Sequence = ?")
+                             .arg(QLatin1String(kRankColumns[LinePricing::Price_Rank_Index(m_rank)])),
+                         {qlonglong(l.Item)});
+        if (!price.isValid())
+            return false;
+        l.Untouched = false;
+        l.Base_Price = Money::fromVariant(price);
+        l.Unit_Price = l.Base_Price;
+        // The chosen options are priced again on the new base, so a repriced line keeps what its
+        // options add.
+        l.Options_Pending = !No_Options(l.Option_Mask);
+    }
+    // The customer's ratio of the new amount: a discount kept as an amount from the old price
+    // could exceed the new one and store a negative line. The automatic lines come without a
+    // discount.
+    if (!l.Automatic)
+        l.Ratio_Flag = 1;
+    Recalculate(l);
+    if (l.Total < Money()) {
+        // A ratio above 100 would still charge below nothing: the line is given away.
+        l.Ratio_Flag = 0;
+        LinePricing::Line_Input gross;
+        gross.Unit_Price = l.Unit_Price;
+        gross.Quantity = double(Charged_Quantity(l, l.Quantities).value_or(0));
+        l.Discount = LinePricing::Price_Line(gross).Gross;
+        Recalculate(l);
+    }
+    return true;
 }
 
 // ---- Store ----------------------------------------------------------------------------------
@@ -603,6 +618,15 @@ OrderEditLines::Line_Row OrderEditLines::Row_Of(const Order_Line& l, int pieces)
     if (countPieces)
         q[0] = float(pieces);
     const float effective = (countPieces ? Effective_Quantity(q) : Charged_Quantity(l, q)).value_or(0.0f);
+    // A measure typed for a line of an amount unit (a weight of one piece) is stored as every
+    // other writer stores it: 1 and the whole amount, which reads again as the same line.
+    if (l.Rule == OrderQuantities::Line_Rule::Point_Of_Sale && !l.Kept_Charged && Point_Of_Sale_Unit(l) &&
+        !Portion_Line(l)) {
+        const OrderQuantities::Point_Of_Sale_Entry stored =
+            OrderQuantities::Stored_Form(*m_settings.Profile, l.Unit, q[0], q[1]);
+        q[0] = stored.Qty_1;
+        q[1] = stored.Qty_2;
+    }
     LinePricing::Line_Input in;
     in.Unit_Price = l.Unit_Price;
     in.Quantity = double(effective);
@@ -704,6 +728,24 @@ void OrderEditLines::Save_OrderDetails(long order, int pieces, bool merge)
             // Nothing of this save may stay: the order save's transaction rolls back.
             throw DbError(m_refusal);
         }
+        if (m_repriced) {
+            // The customer's rank and ratio reach every line the bill holds now: a row another
+            // workstation stored meanwhile is repriced here as the shown lines were.
+            for (size_t i = 0; i < plan.Rows.size(); ++i) {
+                const BillLines::Entry& e = plan.Rows[i];
+                if (!e.Keep)
+                    continue;
+                const Stored_Row& kept = stored[size_t(e.Stored)];
+                Order_Line l = kept.Line;
+                if (!Reprice(l))
+                    continue;
+                const Line_Row r = Row_Of(l, pieces);
+                if (r == kept.Row)
+                    continue;
+                m_written.push_back(r);
+                BillLines::Write_Anew(plan, i, int(m_written.size()) - 1);
+            }
+        }
         std::vector<int> subs;
         for (const Stored_Row& r : stored)
             subs.push_back(r.Sub);
@@ -793,6 +835,7 @@ void OrderEditLines::Saved(long order)
 {
     if (m_settings.Console_Mode || !m_db)
         return;
+    m_repriced = false;
     if (m_reread) {
         Load_OrderDetails(order);
         return;

@@ -219,6 +219,10 @@ private:
     Order_Line& Touch(int row);
     // The row a line is written as.
     Line_Row Row_Of(const Order_Line& l, int pieces) const;
+    // Prices a line from its inputs (the body of Recalculate_Line).
+    void Recalculate(Order_Line& l);
+    // Change_Table_Prices for one item line; false when it is no item line or its item is gone.
+    bool Reprice(Order_Line& l);
     // The conflicting line as a refusal names it: its name, and its place when the bill holds
     // the same item more than once.
     QString Conflict_Name(const BillLines::Conflict& c) const;
@@ -241,6 +245,9 @@ private:
     std::vector<Line_Row> m_written;
     bool m_reread = false;
     bool m_rowsWritten = false;
+    // The lines were repriced at the customer's rank and ratio since the load: the save reprices
+    // the rows other workstations stored meanwhile as well.
+    bool m_repriced = false;
     QString m_refusal;
     BillLines::Writer m_writer;
     std::optional<Stored_Amounts> m_amounts;

@@ -1111,7 +1111,7 @@ void UCOrderEdit::showLines()
             auto* cell = new QTableWidgetItem(texts[c]);
             const bool quantityShown =
                 (c >= ColQuantity && c <= ColQuantity3 && columns[size_t(c - ColQuantity)] >= 0)
-                || (c == ColPortion && !portion.isEmpty());
+                || (c == ColPortion && real && lines.Shown_Column(r, OrderQuantities::Shown_Quantity::Portion) >= 0);
             const bool editable = c == ColItem || (real && (quantityShown || c == ColUnitPrice || c == ColDiscount));
             if (!editable || m_logic.Lines.settings().Console_Mode)
                 cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);

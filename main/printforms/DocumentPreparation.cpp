@@ -5,6 +5,7 @@
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
 #include "MoneyText.h"
+#include "OrderQuantities.h"
 #include "Regional.h"
 #include "SqlDialect.h"
 #include "YaziIle.h"
@@ -56,11 +57,6 @@ QString plainMoney(const QVariant& v)
 void add(std::vector<Field_Value>& out, int code, int row, const QString& value)
 {
     out.push_back({code, row, value});
-}
-
-QString Unit_Format_Of(const Preparation_Context& ctx, int unit)
-{
-    return ctx.Profile ? ModuleLocalization::Unit_Format(*ctx.Profile, unit) : QStringLiteral("#0.000");
 }
 
 QString words(const Preparation_Context& ctx, Money amount)
@@ -147,7 +143,8 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
     int previous = 0;
     db.forEachRow(
         QStringLiteral("SELECT ORD_Sub_Sequence, ORD_Item_Code, ORD_Qty_1, ORD_Qty_2, ORD_Total_Price, ORD_VAT_Ratio, "
-                       "ORD_Total_VAT, ITM_User_Code, ITM_Description, ITM_Unit, OPR_Description, ITM_Sequence "
+                       "ORD_Total_VAT, ITM_User_Code, ITM_Description, ITM_Unit, OPR_Description, ITM_Sequence, "
+                       "ORD_Qty_6 "
                        "FROM ((ORDERS_D LEFT JOIN ITEMS ON ORDERS_D.ORD_Item_Sequence = ITEMS.ITM_Sequence) "
                        "LEFT JOIN OPROPERTIES ON OPROPERTIES.OPR_Order_Sequence = ORDERS_D.ORD_Sequence "
                        "AND OPROPERTIES.OPR_OrdLine_Sequence = ORDERS_D.ORD_Sub_Sequence) "
@@ -160,9 +157,16 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
                 const QString name = code.isEmpty() ? text(q.value(1)) + text(q.value(8))
                                                     : code + QLatin1Char('-') + text(q.value(8));
                 add(v, 407, row, name);
-                add(v, 408, row, Regional::Pattern_Number(q.value(2).toDouble(),
-                                                           Unit_Format_Of(ctx, item ? q.value(9).toInt() : 0)));
-                add(v, 409, row, Regional::Pattern_Number(q.value(3).toDouble(), QStringLiteral("##0")));
+                // A portion and its count, or an amount (a weight as the weight), whoever wrote the line.
+                static const ModuleLocalization::Localization none;
+                const ModuleLocalization::Localization& profile = ctx.Profile ? *ctx.Profile : none;
+                const int unit = item ? q.value(9).toInt() : 0;
+                const OrderQuantities::Point_Of_Sale_Entry read = OrderQuantities::Point_Of_Sale_Reading(
+                    profile, unit, q.value(2).toFloat(), q.value(3).toFloat(), q.value(12));
+                const OrderQuantities::Shown_Columns shown =
+                    OrderQuantities::Shown_Texts(profile, unit, read.Qty_1, read.Qty_2);
+                add(v, 408, row, shown.Portion);
+                add(v, 409, row, shown.Quantity);
                 add(v, 410, row, Format_Amount(Money::fromVariant(q.value(4)), false, false));
                 add(v, 421, row,
                     QLatin1Char('%') + Regional::Pattern_Number(q.value(5).toDouble(), QStringLiteral("#0")));

@@ -217,7 +217,9 @@ std::optional<OrderLinesLogic::Options_Request> OrderLinesLogic::AddToOrderList(
     m_pendingFlags.assign(size_t(record->Option_Count()), false);
     m_selected = -1;
     m_cancelled = false;
-    m_pendingQuantity = Written_As_Range(m_ctx, record->Unit) ? quantity : portion;
+    // A range unit's amount: a button's value (quantity), or a scale's weight (portion) of one
+    // piece, or a line's amount moved by the split bill.
+    m_pendingQuantity = Written_As_Range(m_ctx, record->Unit) ? quantity * portion : portion;
     const bool hasOptions = record->Option_Count() > 0;
     std::optional<Options_Request> request;
     if (m_ctx.POS.Auto_Open_Properties &&
@@ -291,7 +293,7 @@ void OrderLinesLogic::Receive_IProperties(bool cancelled, const std::vector<bool
     if (m_selected < 0) {
         m_pendingFlags = flags;
         m_pendingFlags.resize(size_t(record->Option_Count()), false);
-        m_pendingQuantity = quantity;
+        m_pendingQuantity = buttons && Written_As_Range(m_ctx, record->Unit) ? quantity * portion : quantity;
         if (buttons)
             Add_Line(*record, portion, quantity, unitPrice, discountAmount, discountRatio);
         else
@@ -520,9 +522,14 @@ void OrderLinesLogic::CalculateTotals()
         m_grandTotal += line.Gross_Amount;
         if (line.Selected)
             m_selectedTotal += line.Gross_Amount;
-        pieces = std::nearbyint(pieces + double(line.Qty_2));
+        pieces = std::nearbyint(pieces + OrderQuantities::Pieces(m_ctx.Profile, int(line.Item.Unit), line.Qty_2));
     }
     m_pieces = qint16(pieces);
+}
+
+OrderQuantities::Shown_Columns OrderLinesLogic::Quantity_Texts(const Order_Line& line) const
+{
+    return OrderQuantities::Shown_Texts(m_ctx.Profile, int(line.Item.Unit), line.Qty_1, line.Qty_2);
 }
 
 QString OrderLinesLogic::Options_Text(const Order_Line& line)

@@ -133,8 +133,11 @@ public:
     void Apply_Tick();
 
     // Totals over the lines: PiecesCount rounds after every addition (half to even), so 0.5 +
-    // 0.5 + 1 counts 1, as the counter always showed.
+    // 0.5 + 1 counts 1, as the counter always showed; a weighed line counts one piece.
     void CalculateTotals();
+
+    // A drawn line's "Por." and "Mikt." texts, in the one reading of every slip and sheet.
+    OrderQuantities::Shown_Columns Quantity_Texts(const ModuleOrderHandler::Order_Line& line) const;
 
     // The third row of a drawn line: discount, promotion name and options.
     static QString Line_Remarks(const ModuleOrderHandler::Order_Line& line);

@@ -575,13 +575,9 @@ void UCOrderDetail::Draw_Row_Content(QPainter& p, const Order_Line& line, int y,
     const ScreenRoutines::Measure boldWidth = ScreenRoutines::Measure_With(QFontMetricsF(bold));
     QString name = line.Item.Description;
     Text_At(p, 58, y, ScreenRoutines::Fit_Text(name, boldWidth, 155));
-    const bool portion = ModuleOrderHandler::Is_Portion_Unit(m_ctx.Profile, line.Item.Unit);
-    if (portion)
-        Text_At(p, 227, y, Regional::Turkish().toString(double(line.Qty_1), 'f', 2));
-    const bool buttons = line.Item.Unit < m_ctx.Profile.Units.size() && m_ctx.Profile.Units[line.Item.Unit].Has_Buttons;
-    Text_Right(p, 304, y,
-               buttons ? Regional::Turkish().toString(double(line.Qty_2), 'f', 0)
-                       : Regional::Turkish().toString(double(line.Qty_1), 'f', 3));
+    const OrderQuantities::Shown_Columns quantities = m_logic.Quantity_Texts(line);
+    Text_At(p, 227, y, quantities.Portion);
+    Text_Right(p, 304, y, quantities.Quantity);
     const QString gross = Regional::Money_Text(line.Gross_Amount);
     Text_Right(p, 368, y, gross);
     if (locked) {

@@ -5,6 +5,7 @@
 #include "UCWButton.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 constexpr int kGap = 80; // the move buttons between the lists
@@ -81,7 +82,10 @@ void UCSeperateOrder::Move(UCOrderDetail* from, UCOrderDetail* to, bool onePiece
 {
     if (from->logic().selected() < 0)
         return;
-    to->AddToOrderList(m_line.Category, m_line.Item, onePiece ? 1 : m_line.Qty_2, m_line.Qty_1);
+    // One piece of a line whose count is an amount below one (a weight) is the whole line: it
+    // moves with its weight, never as a whole unit.
+    to->AddToOrderList(m_line.Category, m_line.Item, onePiece ? std::min(1.0f, m_line.Qty_2) : m_line.Qty_2,
+                       m_line.Qty_1);
     if (onePiece && m_line.Qty_2 > 1)
         from->Change_Quantity(-1);
     else

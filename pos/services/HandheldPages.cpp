@@ -6,6 +6,7 @@
 #include "OrderQuantities.h"
 
 #include <QLocale>
+#include <cmath>
 #include <algorithm>
 #include <QStringList>
 #include <iterator>
@@ -704,7 +705,7 @@ QString Kitchen_Page(const std::vector<Kitchen_Order>& orders, qint32 selected, 
                                        + QStringLiteral(" Por</td>")
                                  : QStringLiteral("<td valign=top width=10% align=left>&nbsp;</td>");
         detail += QStringLiteral("<td valign=top width=3% align=center>x</td><td valign=top width=5% align=left>")
-                  + Decimal_Text(l.Quantity_2, 0)
+                  + Decimal_Text(l.Quantity_2, l.Quantity_2 == std::floor(l.Quantity_2) ? 0 : 3)
                   + QStringLiteral("</td><td width=5% align=right>&nbsp;</td></tr></table></div>");
     }
     detail += QStringLiteral("</table>");

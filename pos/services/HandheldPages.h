@@ -104,7 +104,7 @@ struct Kitchen_Line {
     QStringList Options;
     bool Portion_Unit = false;
     double Quantity_1 = 0;
-    double Quantity_2 = 0;
+    double Quantity_2 = 0; // the count of a portion, the amount of any other line
 };
 // The label of an order without a table by its type; empty for types the list has none for.
 QString Kitchen_Type_Label(int type);

@@ -7,6 +7,7 @@
 #include "LineIdentifiers.h"
 #include "LinePricing.h"
 #include "NativeRow.h"
+#include "OrderQuantities.h"
 #include "TableOperations.h"
 
 #include <QSqlQuery>
@@ -252,6 +253,13 @@ TerminalOrderLogic::Add_Result TerminalOrderLogic::Add_Item(const Item_Entry& en
     }
     line.List_Price = line.Unit_Price;
     line.Qty_2 = float(cnt.value);
+    // A weight of one piece is stored as the till's buttons store it: the amount in the count.
+    const OrderQuantities::Point_Of_Sale_Entry stored =
+        OrderQuantities::Stored_Form(m_profile, int(line.Item.Unit), line.Qty_1, line.Qty_2);
+    if (double(stored.Qty_2) > OutsideNumber::Quantity.High)
+        return refused("Miktar", OutsideNumber::Refusal::Out_Of_Range);
+    line.Qty_1 = stored.Qty_1;
+    line.Qty_2 = stored.Qty_2;
     const int options = line.Item.Option_Count();
     line.Option_Flags.assign(size_t(options), false);
     for (int k = 0; k < options && k < checks.size(); ++k)
@@ -985,7 +993,9 @@ std::vector<HandheldPages::Kitchen_Line> TerminalOrderLogic::Kitchen_Lines(qint3
         const OrderQuantities::Point_Of_Sale_Entry shown =
             ModuleOrderHandler::Stored_Quantities(m_profile, known ? unit : 0, qty1, qty2, d.value(7));
         line.Quantity_1 = double(shown.Qty_1);
-        line.Quantity_2 = double(shown.Qty_2);
+        // A line that is no portion shows its amount, as every slip and sheet does: a weight as
+        // the weight, whichever column holds it.
+        line.Quantity_2 = line.Portion_Unit ? double(shown.Qty_2) : double(shown.Qty_1 * shown.Qty_2);
         line.Options = options.value(d.value(0).toInt());
         lines.push_back(line);
     }

@@ -193,24 +193,15 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
     e.Set_Data(411, 0, MoneyText::Text(sum, MoneyText::Fiche(false)));
 
     const ModuleLocalization::Localization& profile = m_ctx.Profile;
-    const auto whole = [](double v) { return Regional::Pattern_Number(v, QStringLiteral("##0")); };
     int row = 1;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (i == 0 || r.sub != rows[i - 1].sub) {
-            QString q408, q409;
-            if (r.unit == 1 || r.unit == 2) {
-                q408 = whole(r.qty2);
-                q409 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
-            } else if (r.unit == 5) {
-                q408 = OrderQuantities::Quantity_Text(r.qty1, profile, r.unit);
-                q409 = whole(r.qty2);
-            } else {
-                q409 = OrderQuantities::Quantity_Text(r.qty2, profile, r.unit);
-            }
+            const OrderQuantities::Shown_Columns shown =
+                OrderQuantities::Shown_Texts(profile, r.unit, float(r.qty1), float(r.qty2));
             e.Set_Data(407, row, r.description);
-            e.Set_Data(408, row, q408);
-            e.Set_Data(409, row, q409);
+            e.Set_Data(408, row, shown.Portion);
+            e.Set_Data(409, row, shown.Quantity);
             e.Set_Data(410, row, MoneyText::Text(r.total, MoneyText::Fiche(false)));
             e.Set_Data(421, row, Regional::Pattern_Number(r.vatRatio, QStringLiteral("#0")) + QLatin1Char('%'));
             e.Set_Data(422, row, MoneyText::Text(r.vat, MoneyText::Fiche(true)));

@@ -425,20 +425,10 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
             item += QStringLiteral(" (") + QString::number(r.Revision) + QLatin1Char(')');
         m_engine.Set_Data(607, row, item);
 
-        const QString format = ModuleLocalization::Unit_Format(profile, r.Unit);
-        const ModuleLocalization::Unit_Record* unit =
-            r.Unit >= 0 && r.Unit < int(profile.Units.size()) ? &profile.Units[size_t(r.Unit)] : nullptr;
-        const QString whole = QStringLiteral("##0");
-        if (unit && unit->Has_Buttons && unit->Range_Low == -999) {
-            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.Portion, format));
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Quantity, whole));
-        } else if (unit && unit->Has_Buttons) {
-            m_engine.Set_Data(608, row, QString());
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Quantity, format));
-        } else {
-            m_engine.Set_Data(608, row, Regional::Pattern_Number(r.Quantity, whole));
-            m_engine.Set_Data(609, row, Regional::Pattern_Number(r.Portion, format));
-        }
+        const OrderQuantities::Shown_Columns shown =
+            OrderQuantities::Shown_Texts(profile, r.Unit, r.Portion, r.Quantity);
+        m_engine.Set_Data(608, row, shown.Portion);
+        m_engine.Set_Data(609, row, shown.Quantity);
         m_engine.Set_Data(610, row, QStringLiteral("0"));
 
         QString mark;

@@ -226,6 +226,42 @@ TEST_P(OrderEditBillRuleTest, EveryKindOfLineGoesBackIntoTheColumnItCameFrom)
 }
 
 // A portion line shows its portion by the unit's caption and its count apart.
+// A weight typed under "Porsiyon/Ölçü" is stored as the till's buttons store it (1 and the
+// weight in the count), which every writer reads as the weight; opened again, the line shows the
+// weight under "Miktar" and "Porsiyon/Ölçü" still takes a value.
+TEST_P(OrderEditBillRuleTest, AWeightTypedUnderPortionIsStoredAsTheTillStoresIt)
+{
+    editor->Start_New_Order();
+    editor->Header.Customer = 6;
+    editor->Customer_Selected(6);
+    OrderEditLines& lines = editor->Lines;
+    const int row = lines.Enter_Item(lines.Count(), QStringLiteral("PEYNIR"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(lines.Set_Portion_Text(row, QStringLiteral("0,500")));
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    EXPECT_EQ(Read_Stored_Lines(db(), order), (std::vector<Stored_Line>{{52, 1, 0.5f, 0.5f, M("80.00"), M("40.00")}}));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(editor->Load_Order(order));
+        ASSERT_EQ(lines.Count(), 1);
+        EXPECT_GE(lines.Shown_Column(0, OrderQuantities::Shown_Quantity::Portion), 0);
+        EXPECT_EQ(lines.Portion_Text(0), QString()); // the weight is all under "Miktar"
+        const int count = lines.Shown_Column(0, OrderQuantities::Shown_Quantity::First);
+        ASSERT_GE(count, 0);
+        EXPECT_FLOAT_EQ(lines.Line(0).Quantities[size_t(count)], pass == 0 ? 0.5f : 0.75f);
+        if (pass == 0) {
+            lines.Set_Quantity(0, count, 0.75f);
+            editor->Mark_Changed();
+            ASSERT_TRUE(editor->Save_Order().ok());
+            EXPECT_EQ(Read_Stored_Lines(db(), order),
+                      (std::vector<Stored_Line>{{52, 1, 0.75f, 0.75f, M("80.00"), M("60.00")}}));
+        }
+    }
+}
+
 TEST_P(OrderEditBillRuleTest, APortionIsShownApartFromItsCount)
 {
     const long order = storedOrder({{51, "KOFTE", 0.5f, 3, 3, "100.00", "300.00"}});
@@ -623,6 +659,59 @@ TEST_P(OrderEditBillRuleTest, ACustomerChangeRepricesEveryLineAtTheNewRatio)
         EXPECT_EQ(money(QStringLiteral("SELECT SUM(VCH_Credit) FROM VOUCHERS WHERE VCH_Sequence = ?"), {qlonglong(voucher)}),
                   grand);
     }
+}
+
+// The customer changed from 10 % to 15 % in one editor while another workstation added a line at
+// 10 %: the save reprices every line the bill holds then, the other's too, and the header is
+// their sum; the editor shows the stored bill.
+TEST_P(OrderEditBillRuleTest, ACustomerChangeRepricesALineAnotherWriterAddedMeanwhile)
+{
+    customerIn(8, QStringLiteral("R1"), 15);
+    const auto threeAyran = [](OrderEditLogic& e) {
+        OrderEditLines& lines = e.Lines;
+        const int row = lines.Enter_Item(lines.Count(), QStringLiteral("AYRAN"));
+        lines.Set_Quantity(row, lines.Shown_Column(row, OrderQuantities::Shown_Quantity::First), 3);
+        e.Mark_Changed();
+    };
+    editor->Start_New_Order();
+    editor->Header.Customer = 5;
+    editor->Customer_Selected(5);
+    threeAyran(*editor);
+    editor->Header.Target_Window_Text = QStringLiteral("00-01");
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    ASSERT_TRUE(editor->Load_Order(order));
+
+    std::unique_ptr<OrderEditLogic> other = shippedEditor(QStringLiteral("KASA-2"));
+    ASSERT_TRUE(other->Load_Order(order));
+    threeAyran(*other);
+    ASSERT_TRUE(other->Save_Order().ok());
+    const QString ratios = QStringLiteral("SELECT ORD_Discount_Ratio, ORD_Total_Discount, ORD_Total_Price FROM ORDERS_D "
+                                          "WHERE ORD_Sequence = ? ORDER BY ORD_Sub_Sequence");
+    using Priced = std::tuple<int, Money, Money>;
+    const auto stored = [&] {
+        std::vector<Priced> out;
+        QSqlQuery q = db().query(ratios, {qlonglong(order)});
+        while (q.next())
+            out.emplace_back(q.value(0).toInt(), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)));
+        return out;
+    };
+    ASSERT_EQ(stored(), (std::vector<Priced>{{10, M("9.00"), M("81.00")}, {10, M("9.00"), M("81.00")}}));
+
+    editor->Header.Customer = 8;
+    editor->Customer_Selected(8);
+    const OrderEditLogic::Result saved = editor->Save_Order();
+    ASSERT_TRUE(saved.ok()) << saved.Message.toStdString();
+    EXPECT_EQ(stored(), (std::vector<Priced>{{15, M("13.50"), M("76.50")}, {15, M("13.50"), M("76.50")}}));
+    EXPECT_EQ(Money::fromVariant(header("ORH_Grand_Total", order)), M("153.00"));
+    EXPECT_EQ(header("ORH_Customer", order).toLongLong(), 8);
+    EXPECT_EQ(editor->Lines.Count(), 2);
+    EXPECT_EQ(editor->Lines.Total(), M("153.00"));
+
+    // Saved again with nothing changed, nothing moves.
+    const QString before = snapshot();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    EXPECT_EQ(snapshot(), before);
 }
 
 // A table bill's customer changed in the editor: every line takes the new ratio, the till's

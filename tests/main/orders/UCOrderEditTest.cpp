@@ -868,6 +868,9 @@ TEST_P(UCOrderEditTest, TillLinesShowTheirCountAndLinesAreDeletedByKeyMenuAndEmp
     EXPECT_EQ(grid->item(0, UCOrderEdit::ColQuantity)->text(), QStringLiteral("3"));
     EXPECT_EQ(grid->item(0, UCOrderEdit::ColTotal)->text(), QStringLiteral("300,00"));
     EXPECT_EQ(grid->item(1, UCOrderEdit::ColQuantity)->text(), QStringLiteral("5"));
+    // A line of pieces keeps its whole amount under the quantity; its measure still takes a value.
+    EXPECT_EQ(grid->item(1, UCOrderEdit::ColPortion)->text(), QString());
+    EXPECT_TRUE(grid->item(1, UCOrderEdit::ColPortion)->flags() & Qt::ItemIsEditable);
     commitCell(grid, 1, UCOrderEdit::ColQuantity, QStringLiteral("7"));
     EXPECT_EQ(grid->item(1, UCOrderEdit::ColQuantity)->text(), QStringLiteral("7"));
     EXPECT_EQ(grid->item(1, UCOrderEdit::ColTotal)->text(), QStringLiteral("140,00"));

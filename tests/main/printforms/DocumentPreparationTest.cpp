@@ -55,6 +55,10 @@ protected:
         m_profile.Units.resize(2);
         m_profile.Units[0].FORMAT = QStringLiteral("#0.00");
         m_profile.Units[1].FORMAT = QStringLiteral("#0.000");
+        // Unit 1 is sold by portions.
+        m_profile.Units[1].RANGE = QStringLiteral("0.5,1,1.5,2");
+        ModuleLocalization::Parse_Unit_Range(m_profile.Units[1]);
+        m_profile.Units[1].Has_Buttons = true;
         ctx.Profile = &m_profile;
         for (int i = 0; i < 8; ++i)
             ctx.Pay_Type_Names[size_t(i)] = QStringLiteral("Ödeme %1").arg(i);
@@ -135,12 +139,35 @@ TEST_P(DocumentPreparationTest, OrderSlipLinesOptionsAndHeader)
     expectValues(p.Values, {
         {407, 1, "K1-Kebap"},   {408, 1, "1,500"},         {409, 1, "2"},        {410, 1, ",50"},
         {421, 1, "%18"},        {422, 1, "0,08"},          {407, 2, "     -Acılı"}, {407, 3, "     -Soğansız"},
-        // A deleted item: its stored code alone, the quantity in unit 0's format.
-        {407, 4, "X99"},        {408, 4, "2,50"},          {410, 4, "12,00"},    {407, 5, "S2Ayran"},
+        // A deleted item: its stored code alone, the quantity in unit 0's format under "Adet".
+        {407, 4, "X99"},        {408, 4, ""},  {409, 4, "2,50"},  {410, 4, "12,00"},    {407, 5, "S2Ayran"},
         {412, 0, "--"},         {414, 0, "3"},             {413, 0, "1202"},     {403, 0, "Ali Veli"},
         {404, 0, "02161234567"}, {402, 0, "09:05"},        {401, 0, "09.03.2026"}, {417, 0, ""},
         {415, 0, ""},           {419, 0, "Zil bozuk"},     {418, 0, "A10"},      {411, 0, "12,50"},
         {407, 6, "<none>"}});
+}
+
+// The main program's slip reads a weight as the weight, whether it was stored as the till's
+// buttons store it (1 and 0,250) or as the measure of one piece (0,500 and 1), and a portion
+// as the portion.
+TEST_P(DocumentPreparationTest, OrderSlipReadsAWeightAndAPortionAsStored)
+{
+    ModuleLocalization::Unit_Record kg;
+    kg.FORMAT = QStringLiteral("#0.000");
+    kg.RANGE = QStringLiteral("0.05-100");
+    ModuleLocalization::Parse_Unit_Range(kg);
+    kg.Has_Buttons = true;
+    m_profile.Units.push_back(kg);
+    db().execute(QStringLiteral("INSERT INTO ITEMS (ITM_Sequence, ITM_User_Code, ITM_Description, ITM_Unit) "
+                                "VALUES (3, 'P3', 'Peynir', 2)"));
+    order(1203, 10, 0);
+    line(1203, 1, 3, QStringLiteral("P3"), 1, 0.25, "20.00", "3.05");
+    line(1203, 2, 3, QStringLiteral("P3"), 0.5, 1, "40.00", "6.10");
+    line(1203, 3, 1, QStringLiteral("K1"), 0.5, 1, "40.00", "6.10");
+    const Prepared_Values p = Order_Fiche_Values(db(), ctx, 1203);
+    ASSERT_TRUE(p.Found);
+    expectValues(p.Values, {{408, 1, ""}, {409, 1, "0,250"}, {408, 2, ""}, {409, 2, "0,500"},
+                            {408, 3, "0,500"}, {409, 3, "1"}});
 }
 
 TEST_P(DocumentPreparationTest, OrderSlipPayMethodAndMissingOrder)

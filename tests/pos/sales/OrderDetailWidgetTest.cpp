@@ -259,6 +259,34 @@ TEST_P(SplitPanelTest, RepeatedPieceMovesStopWithTheLine)
     EXPECT_TRUE(panel->moveButton(0)->isDisabledFlag());
 }
 
+// A weight stored as the till's buttons store it (1 and the weight in the count) moves with its
+// weight: one piece of 0,75 kg is the 0,75 kg, one piece of 1,5 kg is 1 kg and leaves 0,5 kg.
+TEST_P(SplitPanelTest, AWeightMovesWithItsWeight)
+{
+    ctx->Profile.Units[3].Has_Buttons = true;
+    struct Case {
+        const char* name;
+        float weight;
+        float moved;
+        std::vector<float> left; // the weight left, none when the line moved whole
+    };
+    const Case cases[] = {{"0,75 kg", 0.75f, 0.75f, {}}, {"1,5 kg", 1.5f, 1, {0.5f}}};
+    int order = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storedLine(++order, 1, 13, c.weight, "10.00");
+        panel->Initialize_Component(order, 0, true);
+        pick(panel->left(), 0);
+        press(panel->moveButton(0));
+        ASSERT_EQ(panel->right()->logic().Line_Count(), 1);
+        EXPECT_EQ(right(0).Qty_1, 1);
+        EXPECT_EQ(right(0).Qty_2, c.moved);
+        ASSERT_EQ(panel->left()->logic().Line_Count(), int(c.left.size()));
+        for (size_t i = 0; i < c.left.size(); ++i)
+            EXPECT_EQ(left(int(i)).Qty_2, c.left[i]);
+    }
+}
+
 TEST_P(SplitPanelTest, ApplyAndCancelRaiseTheOneEvent)
 {
     QSignalSpy closed(panel.get(), &UCSeperateOrder::Closed);

@@ -192,6 +192,45 @@ TEST_P(OrderLinesLogicTest, LockedLinesCannotBeChangedMovedDeletedOrTicked)
     EXPECT_FALSE(line(1).Selected);
 }
 
+// A unit of quick buttons over a range (pieces, or a weight as PEYNİR's here) keeps the line's
+// amount in its count, whether a button, a scale's barcode or a counting barcode gave it: the
+// scanned amount is not lost. The list shows the amount under "Mikt." and counts a weighed
+// line as one piece.
+TEST_P(OrderLinesLogicTest, AnAmountFromAButtonOrABarcodeIsTheLinesAmount)
+{
+    ctx->Profile.Units[3].Has_Buttons = true;
+    ctx->Profile.Units[3].FORMAT = QStringLiteral("#0.000");
+    ctx->Profile.Units[0].FORMAT = QStringLiteral("#0");
+    struct Case {
+        const char* name;
+        int item;
+        float quantity, portion;
+        bool scanned;
+        float qty2;
+        const char* shown;
+        int pieces;
+    };
+    const Case cases[] = {
+        {"250 g button", 13, 0.25f, 1, false, 0.25f, "0,250", 1},
+        {"750 g from the scale", 13, 1, 0.75f, true, 0.75f, "0,750", 1},
+        {"three pieces' button", 10, 3, 1, false, 3, "3", 3},
+        {"three pieces from a counting barcode", 10, 1, 3, true, 3, "3", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Discard_Order_Detail();
+        list->AddToOrderList(cat(c.item), idx(c.item), c.quantity, c.portion, c.scanned);
+        ASSERT_EQ(list->Line_Count(), 1);
+        EXPECT_FLOAT_EQ(line(0).Qty_1, 1);
+        EXPECT_FLOAT_EQ(line(0).Qty_2, c.qty2);
+        EXPECT_FLOAT_EQ(line(0).Effective_Qty, c.qty2);
+        const OrderQuantities::Shown_Columns shown = list->Quantity_Texts(line(0));
+        EXPECT_EQ(shown.Portion, QString());
+        EXPECT_EQ(shown.Quantity, QString::fromUtf8(c.shown));
+        EXPECT_EQ(list->PiecesCount(), c.pieces);
+    }
+}
+
 TEST_P(OrderLinesLogicTest, PiecesCountRoundsAfterEveryLine)
 {
     struct Case {

@@ -868,7 +868,7 @@ TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
                                 "(61, 2, 2, 12, 30, ''), (62, 1, 3, 13, 0, '102')"));
     db().execute(QStringLiteral("INSERT INTO ORDERS_D (ORD_Sequence, ORD_Sub_Sequence, ORD_Item_Sequence, ORD_Item_Code, "
                                 "ORD_Qty_1, ORD_Qty_2) VALUES (60, 1, 7, 'K7', 0.5, 2), (60, 2, 999, 'SİLİNDİ-9', 1, 3), "
-                                "(62, 1, 8, 'A8', 1, 4)"));
+                                "(62, 1, 8, 'A8', 1, 4), (60, 3, 8, 'A8', 0.5, 1)"));
     db().execute(QStringLiteral("INSERT INTO OPROPERTIES (OPR_Order_Sequence, OPR_OrdLine_Sequence, OPR_Sub_Sequence, "
                                 "OPR_Property_Index, OPR_Description) VALUES (60, 1, 1, 2, 'Soğansız <az>')"));
 
@@ -885,6 +885,9 @@ TEST_P(HandheldExecutionTest, KitchenDisplayListsSentOrdersAndTheLinesOfOne)
                                  + half))
         << kitchen.toStdString();
     EXPECT_TRUE(kitchen.contains(QStringLiteral("x</td><td valign=top width=5% align=left>2</td>")));
+    // A line that is no portion shows its amount: half of one piece.
+    EXPECT_TRUE(kitchen.contains(QStringLiteral("x</td><td valign=top width=5% align=left>0") + QLocale().decimalPoint()
+                                 + QStringLiteral("500</td>")));
     // The line whose item is gone shows its code instead of failing the page.
     EXPECT_TRUE(kitchen.contains(QStringLiteral("<td valign=top width=70%>SİLİNDİ-9</td><td valign=top width=10% "
                                                 "align=left>&nbsp;</td>")));

@@ -37,33 +37,34 @@ TEST_P(OrderPrintingTest, LinesOptionsAndPromotionsTakeTheirRows)
     item({.sequence = 13, .code = QStringLiteral("C"), .unit = 5});
     customer(1, QStringLiteral("Ayşe Çınar"));
     header({.sequence = 40});
-    line(40, {1, 11, 0, 2, 30, 2.22});
+    line(40, {1, 11, 1, 2, 30, 2.22});
     line(40, {2, 12, 1.5, 2, 45.5, 3.37});
     lineOption(40, 2, 2, QStringLiteral("Acılı"));
     lineOption(40, 2, 1, QStringLiteral("Soğansız"));
     lineOption(40, 2, 3, QStringLiteral("   "));
     header({.sequence = 41});
     line(41, {1, 13, 0.25, 3, 12, 0.89, 0, QStringLiteral("2 Al 1 Öde")});
-    line(41, {2, 99, 0, 2, 0.5, 0.04});
+    line(41, {2, 99, 1, 2, 0.5, 0.04});
 
     printing->Prepare_Order_Fiche(40);
     ASSERT_TRUE(printing->Prepared());
     const Values lines40 = {
         {407, 1, QStringLiteral("Ürün A")},       {408, 1, QString()},     {409, 1, QStringLiteral("2")},
         {410, 1, QStringLiteral("30,00")},        {421, 1, QStringLiteral("8%")}, {422, 1, QStringLiteral("2,22")},
-        {407, 2, QStringLiteral("Ürün B")},       {408, 2, QStringLiteral("2")}, {409, 2, QStringLiteral("1,5")},
+        {407, 2, QStringLiteral("Ürün B")},       {408, 2, QStringLiteral("1,5")}, {409, 2, QStringLiteral("2")},
         {410, 2, QStringLiteral("45,50")},        {421, 2, QStringLiteral("8%")}, {422, 2, QStringLiteral("3,37")},
         {407, 3, QStringLiteral("     -Soğansız")}, {407, 4, QStringLiteral("     -Acılı")},
     };
     EXPECT_EQ(valuesOf(printing->Engine(), {407, 408, 409, 410, 421, 422}), lines40);
     EXPECT_EQ(valueOf(printing->Engine(), 411), QStringLiteral("75,50"));
 
-    // The promotion takes the row after its line; unit 5 swaps the quantities; a line whose
-    // item is gone shows its code in the format of unit 0, and "#.00" drops the lone zero.
+    // The promotion takes the row after its line; a unit the profile does not have is no
+    // portion: its amount (0,25 × 3) shows under "Adet"; a line whose item is gone shows its
+    // code in the format of unit 0, and "#.00" drops the lone zero.
     printing->Prepare_Order_Fiche(41);
     ASSERT_TRUE(printing->Prepared());
     const Values lines41 = {
-        {407, 1, QStringLiteral("Ürün C")},   {408, 1, QStringLiteral("0,250")}, {409, 1, QStringLiteral("3")},
+        {407, 1, QStringLiteral("Ürün C")},   {408, 1, QString()},              {409, 1, QStringLiteral("0,750")},
         {410, 1, QStringLiteral("12,00")},    {421, 1, QStringLiteral("8%")},   {422, 1, QStringLiteral("0,89")},
         {407, 2, QStringLiteral("     -2 Al 1 Öde")},
         {407, 3, QStringLiteral("K99")},      {408, 3, QString()},              {409, 3, QStringLiteral("2")},
@@ -71,6 +72,56 @@ TEST_P(OrderPrintingTest, LinesOptionsAndPromotionsTakeTheirRows)
     };
     EXPECT_EQ(valuesOf(printing->Engine(), {407, 408, 409, 410, 421, 422}), lines41);
     EXPECT_EQ(valueOf(printing->Engine(), 411), QStringLiteral("12,50"));
+}
+
+// The slip reads a line as it is stored: a portion under "Por." and its count under "Adet", a
+// weight under "Adet" in its unit's format, whether a writer stored it as the till's buttons do
+// (1 and the weight) or as a measure of one piece (the weight and 1).
+TEST_P(OrderPrintingTest, APortionAndAWeightPrintAsTheyAreStored)
+{
+    ModuleLocalization::Unit_Record kg;
+    kg.DESC = QStringLiteral("Kilogram");
+    kg.FORMAT = QStringLiteral("#0.000");
+    kg.RANGE = QStringLiteral("0.05-100");
+    ModuleLocalization::Parse_Unit_Range(kg);
+    kg.Has_Buttons = true;
+    kg.Buttons = {{QStringLiteral("250 g"), 0.25}, {QStringLiteral("500 g"), 0.5}};
+    ctx->Profile.Units.push_back(kg);
+    const int kgUnit = int(ctx->Profile.Units.size()) - 1;
+    item({.sequence = 21, .code = QStringLiteral("LAHMACUN"), .unit = 1});
+    item({.sequence = 22, .code = QStringLiteral("PEYNIR"), .unit = kgUnit});
+    customer(1, QStringLiteral("Masa 3"));
+    header({.sequence = 60});
+    struct Case {
+        const char* name;
+        int item;
+        double qty1, qty2;
+        const char* portion;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"Yarım", 21, 0.5, 1, "0,5", "1"},
+        {"Tam", 21, 1, 1, "1,0", "1"},
+        {"1,5 twice", 21, 1.5, 2, "1,5", "2"},
+        {"Duble", 21, 2, 1, "2,0", "1"},
+        {"250 g by the till's button", 22, 1, 0.25, "", "0,250"},
+        {"500 g by the till's button", 22, 1, 0.5, "", "0,500"},
+        {"500 g as one piece's measure", 22, 0.5, 1, "", "0,500"},
+        {"two pieces of 250 g", 22, 0.25, 2, "", "0,500"},
+    };
+    int sub = 0;
+    for (const Case& c : cases)
+        line(60, {++sub, c.item, c.qty1, c.qty2, 10, 0.74});
+    printing->Prepare_Order_Fiche(60);
+    ASSERT_TRUE(printing->Prepared());
+    Values want;
+    int row = 0;
+    for (const Case& c : cases) {
+        ++row;
+        want.emplace_back(408, row, QString::fromUtf8(c.portion));
+        want.emplace_back(409, row, QString::fromUtf8(c.count));
+    }
+    EXPECT_EQ(valuesOf(printing->Engine(), {408, 409}), want);
 }
 
 TEST_P(OrderPrintingTest, HeaderValues)
@@ -216,7 +267,7 @@ TEST_P(OrderPrintingCupsTest, PredefinedPrintsOnEachInstalledSlipPrinter)
     item({.sequence = 11, .code = QStringLiteral("A")});
     customer(1, QStringLiteral("Ayşe Çınar"));
     header({.sequence = 40, .customer = 1, .pay = 8});
-    line(40, {1, 11, 0, 2, 30, 2.22});
+    line(40, {1, 11, 1, 2, 30, 2.22});
     lineOption(40, 1, 1, QStringLiteral("Acılı"));
 
     // Nothing is printed before the fiche is prepared.

@@ -11,12 +11,15 @@
 #include "OrderWindowFixture.h"
 #include "PlatformPanelLogic.h"
 #include "PortionLines.h"
+#include "PrintLayoutSupport.h"
+#include "PrintTemplate.h"
 #include "TableOperations.h"
 #include "TemplatePrinting.h"
 #include "TerminalOrderLogic.h"
 #include "ZestroChanges.h"
 #include "ZestroOrders.h"
 #include "ZestroUploadedLines.h"
+#include "clsOrderPrinting.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -1261,6 +1264,164 @@ TEST_P(EveryWriterOneBillTest, APlatformOrderChangedInTheEditorReadsAlikeEverywh
         EXPECT_EQ(b.lines->GrandTotal(), grand);
         EXPECT_EQ(Collect_At_Other_Till(), grand);
         EXPECT_EQ(storedGrand(bill), grand);
+    }
+}
+
+// "Yarım", "1,5", "Duble" and a weight of 250 g (a unit of quick buttons, as the shipped
+// kilogram), each bill written by one writer: the till's slip, the till's line list and the
+// kitchen's sheet read the portion as the portion and the weight as the weight, and every writer
+// stores the weight one way (1 and the amount).
+TEST_P(EveryWriterOneBillTest, APortionAndAWeightReadAlikeOnTheSlipTheListAndTheKitchen)
+{
+    for (TavloContext* c : {ctx.get(), b.ctx.get(), hh.ctx.get(), ed.ctx.get()}) {
+        ModuleLocalization::Unit_Record& kg = c->Profile.Units[3];
+        kg.Has_Buttons = true;
+        kg.Buttons = {{QStringLiteral("250 g"), 0.25}, {QStringLiteral("500 g"), 0.5}};
+        kg.FORMAT = QStringLiteral("#0.000");
+        c->Profile.Units[1].FORMAT = QStringLiteral("#0.0");
+        c->Profile.Units[0].FORMAT = QStringLiteral("#0");
+    }
+    // A slip of the line columns only.
+    PrintTemplate::Template t;
+    t.Form_Type = 4;
+    t.Fields.fill(PrintTemplate::Empty_Field());
+    const int codes[] = {401, 407, 408, 409};
+    for (size_t i = 0; i < std::size(codes); ++i)
+        t.Fields[i] = textField(codes[i], 40, 10 + 20 * int(i), 20, 30);
+    const QString slipPath = QDir(testDb().folder()).filePath(QStringLiteral("SIPARIS.PVF"));
+    {
+        QFile f(slipPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PrintTemplate::Write(t));
+    }
+    ctx->POS.Order_Fiche_Template = slipPath;
+    clsOrderPrinting slip(*ctx);
+    slip.Set_Wait_Ms(0);
+    TemplatePrinting sheetEngine;
+    ModuleWorkShopList kitchen(*ctx, sheetEngine);
+
+    struct Kind {
+        int item;
+        const char* caption; // the editor's "Porsiyon/Ölçü"
+        float portion;       // the till's and the handheld's portion, or the weight
+    };
+    const Kind kinds[] = {{11, "Yarım", 0.5f}, {11, "1,5", 1.5f}, {11, "Duble", 2}, {13, "0,250", 0.25f}};
+    using Texts = std::vector<std::pair<QString, QString>>;
+    const Texts want = {{QString(), QStringLiteral("1")},
+                        {QStringLiteral("0,5"), QStringLiteral("1")},
+                        {QStringLiteral("1,5"), QStringLiteral("1")},
+                        {QStringLiteral("2,0"), QStringLiteral("1")},
+                        {QString(), QStringLiteral("0,250")}};
+    enum class Writer { Till, Handheld, Editor, Web };
+    const char* names[] = {"till", "handheld", "editor", "web"};
+    for (const Writer writer : {Writer::Till, Writer::Handheld, Writer::Editor, Writer::Web}) {
+        SCOPED_TRACE(names[int(writer)]);
+        db().execute(QStringLiteral("UPDATE TABLEDEFS SET TBL_Active_Order = 0"));
+        printed.clear();
+        bill = tableBill();
+        {
+            // The bill's first line, a piece, sent to the kitchen by the till: the kitchen then
+            // follows every writer's change.
+            Attached a = attach(*ctx);
+            open(*a.window, bill, Source::Dine_In);
+            a.lines->AddToOrderList(cat(10), idx(10), 1, 1);
+            ASSERT_EQ(a.window->Save_Order(false, false).Status, Outcome::Saved);
+        }
+        switch (writer) {
+        case Writer::Till: {
+            Attached a = attach(*ctx);
+            open(*a.window, bill, Source::Dine_In);
+            // A portion button gives (1, portion); a weight's button gives (amount, 1).
+            for (const Kind& k : kinds)
+                k.item == 11 ? a.lines->AddToOrderList(cat(11), idx(11), 1, k.portion)
+                             : a.lines->AddToOrderList(cat(13), idx(13), k.portion, 1);
+            ASSERT_EQ(a.window->Save_Order(false, false).Status, Outcome::Saved);
+            break;
+        }
+        case Writer::Handheld: {
+            ASSERT_EQ(logic->Open_Table(QStringLiteral("M3"), 5, kNow).Status, TerminalOrderLogic::Open_Outcome::Loaded);
+            for (const Kind& k : kinds) {
+                const QByteArray value = QByteArray::number(double(k.portion));
+                // The weight as the measured amount of one piece.
+                const auto e = k.item == 11 ? entry(5, 11, "1", value.constData())
+                                            : entry(5, 13, "1", "0", value.constData());
+                ASSERT_EQ(logic->Add_Item(e).Status, TerminalOrderLogic::Add_Outcome::Added);
+            }
+            ASSERT_EQ(send(5).Status, TerminalOrderLogic::Execute_Outcome::Written);
+            break;
+        }
+        case Writer::Editor: {
+            ASSERT_TRUE(editor->Load_Order(bill));
+            OrderEditLines& lines = editor->Lines;
+            for (const Kind& k : kinds) {
+                const int row = lines.Enter_Item(lines.Count(), treeItem(k.item).User_Code);
+                ASSERT_GE(row, 0);
+                ASSERT_TRUE(lines.Set_Portion_Text(row, QString::fromUtf8(k.caption)));
+            }
+            editor->Mark_Changed();
+            const OrderEditLogic::Result r = editor->Save_Order();
+            ASSERT_TRUE(r.ok()) << r.Message.toStdString();
+            // Opened again, the weight's "Porsiyon/Ölçü" still takes a value.
+            ASSERT_TRUE(editor->Load_Order(bill));
+            EXPECT_GE(lines.Shown_Column(4, OrderQuantities::Shown_Quantity::Portion), 0);
+            EXPECT_FLOAT_EQ(lines.Line(4).Quantities[size_t(lines.Shown_Column(4, OrderQuantities::Shown_Quantity::First))],
+                            0.25f);
+            break;
+        }
+        case Writer::Web:
+            for (size_t i = 0; i < std::size(kinds); ++i)
+                ASSERT_NO_FATAL_FAILURE(
+                    Change_On_The_Web(bill, Action::Add, int(i) + 1, kinds[i].item, kinds[i].portion, 1));
+            break;
+        }
+        const std::vector<Line> stored = StoredLines(bill);
+        ASSERT_EQ(stored.size(), std::size(kinds) + 1);
+        EXPECT_FLOAT_EQ(stored[4].qty1, 1);
+        EXPECT_FLOAT_EQ(stored[4].qty2, 0.25f);
+        EXPECT_FLOAT_EQ(stored[4].qty6, 0.25f);
+
+        // The slip.
+        slip.Prepare_Order_Fiche(bill);
+        ASSERT_TRUE(slip.Prepared());
+        std::map<int, std::pair<QString, QString>> slipRows;
+        for (const PrintForms::Field_Value& v : slip.Engine().Values()) {
+            if (v.Code == 408)
+                slipRows[v.Row].first = v.Value;
+            else if (v.Code == 409)
+                slipRows[v.Row].second = v.Value;
+        }
+        Texts slipTexts;
+        for (const auto& [row, texts] : slipRows)
+            slipTexts.push_back(texts);
+        EXPECT_EQ(slipTexts, want);
+
+        // The till's line list, and its pieces: one a line.
+        open(*b.window, bill, Source::Dine_In);
+        ASSERT_EQ(b.lines->Line_Count(), 5);
+        Texts listed;
+        for (int i = 0; i < 5; ++i) {
+            const OrderQuantities::Shown_Columns c = b.lines->Quantity_Texts(b.lines->lines()[size_t(i)]);
+            listed.emplace_back(c.Portion, c.Quantity);
+        }
+        EXPECT_EQ(listed, want);
+        EXPECT_EQ(b.lines->PiecesCount(), 5);
+
+        // The kitchen's sheets, every new line as the cook reads it.
+        Texts cooked;
+        for (const Work_Order_Sheet& sheet : printed) {
+            sheetEngine.Initialize_Values_List();
+            ASSERT_TRUE(kitchen.Fill_Work_Order(sheet, ModuleWorkShopList::kNoCategoryFilter));
+            std::map<int, std::pair<QString, QString>> rows;
+            for (const PrintForms::Field_Value& v : sheetEngine.Values()) {
+                if (v.Code == 608)
+                    rows[v.Row].first = v.Value;
+                else if (v.Code == 609)
+                    rows[v.Row].second = v.Value;
+            }
+            for (const auto& [row, texts] : rows)
+                cooked.push_back(texts);
+        }
+        EXPECT_EQ(cooked, want);
     }
 }
 

@@ -411,9 +411,11 @@ TEST_P(WorkShopListTest, SheetListsOptionsBelowTheirLineAndQuantitiesByUnit)
         const char* quantity;
         QStringList options;
     };
+    // A line of a unit without buttons reads as every other line that is no portion: its amount
+    // (2 × 4) under "Adet".
     const Expected expected[] = {{"", "3", {}},
                                  {"1,5", "2", {QStringLiteral("     -Acılı"), QStringLiteral("     -Bol soslu")}},
-                                 {"4", "2,00", {}}};
+                                 {"", "8,00", {}}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(lines[i].portion, QString::fromUtf8(expected[i].portion));
