@@ -158,6 +158,15 @@ std::vector<int> Save_Changed_Preferences(Database& db, const std::vector<Prefer
     return clashes;
 }
 
+QHash<int, QString> Preference_Rows(const Preferences& prefs, const std::vector<int>& rows)
+{
+    QHash<int, QString> stored;
+    for (const Preference_Record& r : prefs.Preferences_Cache)
+        if (std::find(rows.begin(), rows.end(), r.PRF_Sequence) != rows.end())
+            stored.insert(r.PRF_Sequence, r.PRF_Value);
+    return stored;
+}
+
 QString Preference_Conflict_Message(const QStringList& names)
 {
     QStringList lines;

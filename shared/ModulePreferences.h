@@ -149,6 +149,9 @@ std::vector<Preference_Change> Changed_Preferences(const QHash<int, QString>& st
 // returned, in the order of `changes`; an empty list when all were written. Values are
 // right-trimmed and cut to 255 characters as by Set_Preference. Throws DbError.
 std::vector<int> Save_Changed_Preferences(Database& db, const std::vector<Preference_Change>& changes);
+// These rows of the cache as stored (untrimmed), by number: what a page read. A row missing
+// from the cache is left out, and so never written.
+QHash<int, QString> Preference_Rows(const Preferences& prefs, const std::vector<int>& rows);
 // The refusal of a save whose rows, by these names, were saved elsewhere meanwhile.
 QString Preference_Conflict_Message(const QStringList& names);
 

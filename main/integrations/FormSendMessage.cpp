@@ -26,6 +26,15 @@ namespace {
 
 enum Column { Hidden = 0, Mark = 1, Address = 2, Name = 3 };
 
+// The account rows in their order of saving, and their names in a refusal (the fields' labels).
+const std::vector<int> kAccountRows = {201, 202, 207, 203, 204, 205, 206, 217, 218};
+const QHash<int, QString> kAccountNames = {
+    {201, QStringLiteral("SMS Servis Kullanıcı Adı")}, {202, QStringLiteral("Şifre")},
+    {207, QStringLiteral("Mesaj Başlığı")},            {203, QStringLiteral("SMTP Sunucu adı")},
+    {204, QStringLiteral("SMTP Kullanıcı Adı")},       {205, QStringLiteral("SMTP Şifre")},
+    {206, QStringLiteral("Gönderen Adresi")},          {217, QStringLiteral("Port (465/587)")},
+    {218, QStringLiteral("SSL")}};
+
 QLabel* note(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -229,15 +238,14 @@ void FormSendMessage::buildTextPage()
 void FormSendMessage::buildAccountPage(const ModulePreferences::Preferences& prefs)
 {
     // 4: account.
-    using ModulePreferences::Get_Preference;
     auto* accountPage = new QWidget(this);
     auto* accountLayout = new QVBoxLayout(accountPage);
     m_accountPages = new QStackedWidget(accountPage);
     auto* smsAccount = new QWidget(accountPage);
     auto* smsForm = new QFormLayout(smsAccount);
-    m_smsUser = new QLineEdit(Get_Preference(prefs, 201), smsAccount);
-    m_smsPassword = new QLineEdit(Get_Preference(prefs, 202), smsAccount);
-    m_header = new QLineEdit(Get_Preference(prefs, 207), smsAccount);
+    m_smsUser = new QLineEdit(smsAccount);
+    m_smsPassword = new QLineEdit(smsAccount);
+    m_header = new QLineEdit(smsAccount);
     smsForm->addRow(QStringLiteral("SMS Servis Kullanıcı Adı :"), m_smsUser);
     smsForm->addRow(QStringLiteral("Şifre :"), m_smsPassword);
     smsForm->addRow(QStringLiteral("Mesaj Başlığı :"), m_header);
@@ -246,13 +254,12 @@ void FormSendMessage::buildAccountPage(const ModulePreferences::Preferences& pre
                          smsAccount));
     auto* mailAccount = new QWidget(accountPage);
     auto* mailForm = new QFormLayout(mailAccount);
-    m_server = new QLineEdit(Get_Preference(prefs, 203), mailAccount);
-    m_smtpUser = new QLineEdit(Get_Preference(prefs, 204), mailAccount);
-    m_smtpPassword = new QLineEdit(Get_Preference(prefs, 205), mailAccount);
-    m_sender = new QLineEdit(Get_Preference(prefs, 206), mailAccount);
-    m_port = new QLineEdit(Get_Preference(prefs, 217), mailAccount);
+    m_server = new QLineEdit(mailAccount);
+    m_smtpUser = new QLineEdit(mailAccount);
+    m_smtpPassword = new QLineEdit(mailAccount);
+    m_sender = new QLineEdit(mailAccount);
+    m_port = new QLineEdit(mailAccount);
     m_ssl = new QCheckBox(QStringLiteral("SSL"), mailAccount);
-    m_ssl->setChecked(Get_Preference(prefs, 218) == QLatin1String("TRUE"));
     for (QLineEdit* secret : {m_smsPassword, m_smtpPassword})
         secret->setEchoMode(QLineEdit::Password);
     mailForm->addRow(QStringLiteral("SMTP Sunucu adı :"), m_server);
@@ -273,6 +280,40 @@ void FormSendMessage::buildAccountPage(const ModulePreferences::Preferences& pre
         m_header->setText(SendMessageLogic::Fold_Originator(text));
         m_header->end(false);
     });
+    Load_Account(prefs);
+}
+
+void FormSendMessage::Load_Account(const ModulePreferences::Preferences& prefs)
+{
+    using ModulePreferences::Get_Preference;
+    m_smsUser->setText(Get_Preference(prefs, 201));
+    m_smsPassword->setText(Get_Preference(prefs, 202));
+    m_header->setText(Get_Preference(prefs, 207));
+    m_server->setText(Get_Preference(prefs, 203));
+    m_smtpUser->setText(Get_Preference(prefs, 204));
+    m_smtpPassword->setText(Get_Preference(prefs, 205));
+    m_sender->setText(Get_Preference(prefs, 206));
+    m_port->setText(Get_Preference(prefs, 217));
+    m_ssl->setChecked(Get_Preference(prefs, 218) == QLatin1String("TRUE"));
+    m_accountLoaded = ModulePreferences::Preference_Rows(prefs, kAccountRows);
+    m_accountShown = Account_Values();
+}
+
+QLineEdit* FormSendMessage::accountBox(int row) const
+{
+    for (auto [number, box] : {std::pair{201, m_smsUser}, {202, m_smsPassword}, {207, m_header}, {203, m_server},
+                               {204, m_smtpUser}, {205, m_smtpPassword}, {206, m_sender}, {217, m_port}})
+        if (number == row)
+            return box;
+    return nullptr;
+}
+
+QHash<int, QString> FormSendMessage::Account_Values() const
+{
+    return {{201, m_smsUser->text()},   {202, m_smsPassword->text()},  {207, m_header->text()},
+            {203, m_server->text()},    {204, m_smtpUser->text()},     {205, m_smtpPassword->text()},
+            {206, m_sender->text()},    {217, m_port->text()},
+            {218, m_ssl->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE")}};
 }
 
 void FormSendMessage::buildSendingPages()
@@ -434,30 +475,35 @@ void FormSendMessage::Toggle_Row(int row)
     Prepare_List_Grid();
 }
 
-void FormSendMessage::Save_Account()
+bool FormSendMessage::Save_Account()
 {
     if (!m_env.db)
-        return;
-    using ModulePreferences::Set_Preference;
-    Set_Preference(m_env.db, 201, m_smsUser->text());
-    Set_Preference(m_env.db, 202, m_smsPassword->text());
-    Set_Preference(m_env.db, 207, m_header->text());
-    Set_Preference(m_env.db, 203, m_server->text());
-    Set_Preference(m_env.db, 204, m_smtpUser->text());
-    Set_Preference(m_env.db, 205, m_smtpPassword->text());
-    Set_Preference(m_env.db, 206, m_sender->text());
-    Set_Preference(m_env.db, 217, m_port->text());
-    Set_Preference(m_env.db, 218, m_ssl->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        return true;
+    const std::vector<ModulePreferences::Preference_Change> changes =
+        ModulePreferences::Changed_Preferences(m_accountLoaded, m_accountShown, Account_Values(), kAccountRows);
+    const std::vector<int> clashes = ModulePreferences::Save_Changed_Preferences(*m_env.db, changes);
+    if (clashes.empty())
+        return true;
+    QStringList names;
+    for (int row : clashes)
+        names << kAccountNames.value(row);
+    m_env.inform(ModulePreferences::Preference_Conflict_Message(names));
+    ModulePreferences::Preferences stored;
+    ModulePreferences::Load_Preferences(*m_env.db, stored);
+    Load_Account(stored);
+    return false;
 }
 
 void FormSendMessage::Start_Send()
 {
+    // Saved first: a refused or failed save leaves the wizard on its account page, nothing sent.
+    if (!Save_Account())
+        return;
     m_cancel->hide();
     m_back->hide();
     m_next->hide();
     m_finish->hide();
     m_finish->setText(QStringLiteral("SON"));
-    Save_Account();
     if (kind() == SendMessageLogic::Sms) {
         // The run goes on while the window takes input; "Vazgeç" closes it, which ends the run.
         m_cancel->show();

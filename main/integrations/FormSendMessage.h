@@ -2,10 +2,14 @@
 // The bulk message wizard "Toplu SMS ve E-Posta Gönderimi": message kind, target group,
 // recipient list, text, account and the send. The rules live in SendMessageLogic; this window
 // binds them to its pages. The region picker is a plain list of the regions.
+// The send writes only the account rows changed in the wizard since it read them; a changed
+// row another program saved meanwhile refuses it by the setting's name, nothing is sent, and
+// the account page shows what is stored.
 
 #include "ModuleKobiKom.h"
 #include "SendMessageLogic.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -55,6 +59,7 @@ public:
     // settings group, logging into its data folder. The stand-ins stay empty.
     static Environment Environment_Of(PravikContext& ctx, const QDate& today);
 
+    // The account fields show `prefs`: the rows as the program read them.
     FormSendMessage(Environment env, const ModulePreferences::Preferences& prefs, QWidget* parent = nullptr);
     ~FormSendMessage() override;
 
@@ -73,6 +78,8 @@ public:
     QPlainTextEdit* smsText() const { return m_smsText; }
     QLabel* counter() const { return m_counter; }
     QLineEdit* originator() const { return m_header; }
+    // An account field by its row (201 to 207, 217).
+    QLineEdit* accountBox(int row) const;
     QLineEdit* subject() const { return m_subject; }
     QPlainTextEdit* mailBody() const { return m_body; }
     QLabel* smsStatus() const { return m_status; }
@@ -106,7 +113,12 @@ private:
     void Send_Next_Batch();
     void End_Send();
     void Send_Bulk_Mail();
-    void Save_Account();
+    // Fills the account fields and notes what was read.
+    void Load_Account(const ModulePreferences::Preferences& prefs);
+    // What a save would write now, by row.
+    QHash<int, QString> Account_Values() const;
+    // False when refused (told, and the fields show what is stored).
+    bool Save_Account();
     void listOutOfDate() { m_listCurrent = false; }
     SendMessageLogic::Kind kind() const;
 
@@ -143,6 +155,8 @@ private:
     QLineEdit* m_sender = nullptr;
     QLineEdit* m_port = nullptr;
     QCheckBox* m_ssl = nullptr;
+    QHash<int, QString> m_accountLoaded; // the account rows as read
+    QHash<int, QString> m_accountShown;  // what a save would have written right then
     QProgressBar* m_smsProgress = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_error = nullptr;

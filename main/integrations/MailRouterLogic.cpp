@@ -193,15 +193,8 @@ bool MailRouterLogic::Start_Router()
 {
     const Outcome outcome = sendMail(m_settings.address, kTestSubject, kTestBody.toHtmlEscaped());
     if (outcome == Outcome::Sent) {
-        if (m_env.db) {
-            ModulePreferences::Set_Preference(m_env.db, 209, m_settings.address);
-            ModulePreferences::Set_Preference(m_env.db, 203, m_settings.server);
-            ModulePreferences::Set_Preference(m_env.db, 204, m_settings.user);
-            ModulePreferences::Set_Preference(m_env.db, 205, m_settings.password);
-            ModulePreferences::Set_Preference(m_env.db, 217, QString::number(m_settings.port));
-            ModulePreferences::Set_Preference(m_env.db, 218,
-                                              m_settings.ssl ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        }
+        // The settings are not written back: nothing can change them here, and rows another
+        // program saved since they were read stay as saved.
         m_started = true;
         setRunning(true);
         return true;

@@ -91,8 +91,8 @@ public:
 
     // Start_Router when the router is enabled; nothing otherwise.
     void AutoStart();
-    // The test mail to the settings' own address; accepted: the settings are written back and
-    // the router runs. Refused: a notice (not in the order-services mode), and the router runs
+    // The test mail to the settings' own address; accepted: the router runs (the settings, which
+    // nothing changes here, are not written back). Refused: a notice (not in the order-services mode), and the router runs
     // on, failing, so that the rows queued meanwhile go once the server answers. Without a
     // password for the user name it is not configured and stays stopped. True when accepted.
     bool Start_Router();

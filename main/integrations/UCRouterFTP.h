@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
+#include <functional>
 
 class Database;
 class QCheckBox;
@@ -12,6 +14,9 @@ class QTimer;
 // The FTP service's settings page on the services host: address, user name and password
 // (preferences 213 to 215) and the start-at-opening switch (216). It transfers nothing; Start
 // stores the settings and shows the (empty) message lists, Stop hides them.
+// The page shows the rows as stored when it is made, and writes only those changed on it since;
+// a changed row another program saved meanwhile refuses the save by the setting's name, and the
+// page then shows what is stored (and stays stopped).
 class UCRouterFTP : public QWidget
 {
     Q_OBJECT
@@ -22,7 +27,11 @@ public:
         QString Password;  // 215
         bool Autostart = false; // 216
     };
+    // `values`: what the page shows when it has no connection or cannot read the table.
     UCRouterFTP(Database* db, const Values& values, QWidget* parent = nullptr);
+
+    // Tells a refused save; a message box by default.
+    std::function<void(const QString& text)> Tell;
 
     bool Connected() const { return m_connected; }
     QLineEdit* field(int index) const; // 0 address, 1 user name, 2 password
@@ -34,6 +43,14 @@ public:
 
 private:
     void Start();
+    // Fills the fields from the table and notes what was read.
+    void Load();
+    void Show(const Values& values);
+    // What a save would write now, by row.
+    QHash<int, QString> Shown() const;
+    // Writes the rows of `now` changed since they were read; false when refused (told, and
+    // the page shows what is stored).
+    bool Save(const QHash<int, QString>& now);
     void Set_Connected(bool connected);
     void Show_List(int index);
 
@@ -52,4 +69,7 @@ private:
     QTimer* m_spinner;
     int m_angle = 0;
     bool m_connected = false;
+    bool m_loading = false;
+    QHash<int, QString> m_loaded;      // the rows as read
+    QHash<int, QString> m_shownAtLoad; // what a save would have written right then
 };

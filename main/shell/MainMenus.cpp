@@ -12,6 +12,7 @@
 #include "FormSketch.h"
 #include "FormSplash.h"
 #include "ModuleGeneral.h"
+#include "ModulePreferences.h"
 #include "ModulePRVMain.h"
 #include "ModuleWindows.h"
 #include "ModuleWindowsUi.h"
@@ -137,7 +138,11 @@ void MainMenus::Open_Scheduler()
 
 void MainMenus::Open_Send_Message()
 {
-    auto* form = new FormSendMessage(FormSendMessage::Environment_Of(m_ctx, m_hooks.Now().date()), m_ctx.Prefs, m_window);
+    // The account rows as stored now: the program's cache may hold what the wizard itself or
+    // another program saved since the start, and a save compares with what was read.
+    ModulePreferences::Preferences stored;
+    ModulePreferences::Load_Preferences(m_ctx.db(), stored);
+    auto* form = new FormSendMessage(FormSendMessage::Environment_Of(m_ctx, m_hooks.Now().date()), stored, m_window);
     form->setWindowFlag(Qt::Window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     ModuleWindows::Centre_On(form, m_window);

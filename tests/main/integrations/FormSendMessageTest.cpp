@@ -103,6 +103,33 @@ protected:
         return form;
     }
 
+    // The wizard as the program opens it on this connection: the account rows read from the table.
+    std::unique_ptr<FormSendMessage> open(Database& connection)
+    {
+        FormSendMessage::Environment env = environment();
+        env.db = &connection;
+        auto form = std::make_unique<FormSendMessage>(std::move(env), Prefs_Read(connection));
+        form->show();
+        return form;
+    }
+    void storeAccount()
+    {
+        Store_Preferences(db(), {{201, QStringLiteral("firma")}, {202, QStringLiteral("gizli")},
+                                 {207, QStringLiteral("MARVANESOFT")}, {203, QStringLiteral("smtp.ornek.com")},
+                                 {204, QStringLiteral("kullanici")}, {205, QStringLiteral("smtp-gizli")},
+                                 {206, QStringLiteral("bilgi@ornek.com")}, {217, QStringLiteral("587")},
+                                 {218, QStringLiteral("FALSE")}});
+    }
+    // To the account page, an e-mail run through the list of four.
+    static void toAccountPage(FormSendMessage& form, bool mail = false)
+    {
+        if (mail)
+            form.mailOption()->setChecked(true);
+        for (int i = 0; i < 4; ++i)
+            form.nextButton()->click();
+        ASSERT_EQ(form.page(), 4);
+    }
+
     // Set: the SMS go to this gateway instead of the stand-in.
     const ModuleKobiKom::Gateway* gateway = nullptr;
     QList<QStringList> smsCalls;
@@ -289,6 +316,124 @@ TEST_P(BulkWizard, ListEditsAndTheCsvFile)
     ASSERT_EQ(informed.size(), 1);
     EXPECT_EQ(informed[0], u'"' + chosen + QStringLiteral("\" başarı ile oluşturuldu"));
     EXPECT_FALSE(form->isVisible());
+}
+
+// Two programs' wizards on one database: each send writes only the account rows changed in
+// its wizard, so neither undoes what the other saved; each sends with what it shows.
+TEST_P(BulkWizard, TwoWizardsLeaveEachOthersAccountRows)
+{
+    storeAccount();
+    std::unique_ptr<Database> otherDb = testDb().openAnother();
+    auto mine = open(db());
+    auto theirs = open(*otherDb);
+    toAccountPage(*theirs);
+    theirs->accountBox(201)->setText(QStringLiteral("baska-firma"));
+    theirs->accountBox(203)->setText(QStringLiteral("smtp.baska.com"));
+    theirs->finishButton()->click();
+    ASSERT_EQ(smsCalls.size(), 3);
+    EXPECT_EQ(smsCalls[0][0], QStringLiteral("baska-firma"));
+
+    toAccountPage(*mine);
+    mine->originator()->setText(QStringLiteral("YENIBASLIK"));
+    mine->finishButton()->click();
+    ASSERT_EQ(smsCalls.size(), 6);
+    EXPECT_EQ(smsCalls[3][0], QStringLiteral("firma"));
+    EXPECT_EQ(smsCalls[3][3], QStringLiteral("YENIBASLIK"));
+    const std::map<int, QString> stored = Stored_Preferences(db());
+    EXPECT_EQ(stored.at(201), QStringLiteral("baska-firma"));
+    EXPECT_EQ(stored.at(203), QStringLiteral("smtp.baska.com"));
+    EXPECT_EQ(stored.at(207), QStringLiteral("YENIBASLIK"));
+    EXPECT_EQ(stored.at(202), QStringLiteral("gizli"));
+    EXPECT_TRUE(informed.isEmpty()) << informed.join(u'\n').toStdString();
+}
+
+// Rows stored in another form than the wizard shows (blanks, a lower-case originator or flag)
+// are not written by a send that changed nothing, SMS or e-mail; a row missing from the table
+// stays missing though its field was filled.
+TEST_P(BulkWizard, AnUnchangedSendWritesNoRow)
+{
+    for (bool mail : {false, true}) {
+        storeAccount();
+        Store_Preferences(db(), {{201, QStringLiteral("firma  ")}, {207, QStringLiteral("marvane")},
+                                 {217, QStringLiteral(" 587")}, {218, QStringLiteral("true")}});
+        db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = 206"));
+        const std::map<int, QString> before = Stored_Preferences(db());
+        auto form = open(db());
+        toAccountPage(*form, mail);
+        EXPECT_EQ(form->originator()->text(), QStringLiteral("marvane"));
+        form->accountBox(206)->setText(QStringLiteral("yeni@ornek.com"));
+        form->finishButton()->click();
+        EXPECT_EQ(form->finishButton()->text(), QStringLiteral("SON")) << mail;
+        EXPECT_EQ(Stored_Preferences(db()), before) << mail;
+    }
+    EXPECT_EQ(smsCalls.size(), 3);
+    EXPECT_EQ(mailCalls.size(), 4);
+    EXPECT_TRUE(informed.isEmpty()) << informed.join(u'\n').toStdString();
+}
+
+// An account row the wizard changed that another program saved since the wizard read it
+// refuses the send by the setting's name: nothing written, nothing sent, the wizard stays on
+// its account page showing what is stored, and no password is told. The change made again is
+// sent. The very value saved elsewhere is no clash.
+TEST_P(BulkWizard, AClashIsRefusedByNameAndNothingIsSent)
+{
+    struct Case {
+        const char* name;
+        int row;
+        const char* theirs;
+        const char* mine;
+        const char* refused; // nullptr: no clash
+    };
+    const Case cases[] = {
+        {"SMS user", 201, "baska-firma", "benim-firmam", "SMS Servis Kullanıcı Adı"},
+        {"SMS password", 202, "onların-şifresi", "benim-şifrem", "Şifre"},
+        {"SMTP password", 205, "onların-smtp-şifresi", "benim-smtp-şifrem", "SMTP Şifre"},
+        {"same value", 207, "ORTAK", "ORTAK", nullptr},
+    };
+    std::unique_ptr<Database> otherDb = testDb().openAnother();
+    for (const Case& c : cases) {
+        storeAccount();
+        smsCalls.clear();
+        informed.clear();
+        auto mine = open(db());
+        auto theirs = open(*otherDb);
+        toAccountPage(*theirs);
+        theirs->accountBox(c.row)->setText(QString::fromUtf8(c.theirs));
+        theirs->finishButton()->click();
+        ASSERT_EQ(smsCalls.size(), 3) << c.name;
+        smsCalls.clear();
+
+        toAccountPage(*mine);
+        mine->accountBox(c.row)->setText(QString::fromUtf8(c.mine));
+        mine->accountBox(206)->setText(QStringLiteral("yeni@ornek.com"));
+        mine->finishButton()->click();
+        if (!c.refused) {
+            EXPECT_EQ(smsCalls.size(), 3) << c.name;
+            EXPECT_TRUE(informed.isEmpty()) << c.name;
+            EXPECT_EQ(Stored_Preferences(db()).at(206), QStringLiteral("yeni@ornek.com")) << c.name;
+            continue;
+        }
+        ASSERT_EQ(informed.size(), 1) << c.name;
+        EXPECT_TRUE(Refusal_Naming(informed[0], QString::fromUtf8(c.refused))) << informed[0].toStdString();
+        for (const char* secret : {"gizli", "smtp-gizli", c.theirs, c.mine})
+            if (c.row != 201)
+                EXPECT_FALSE(informed[0].contains(QString::fromUtf8(secret))) << c.name;
+        EXPECT_TRUE(smsCalls.isEmpty()) << c.name;
+        EXPECT_EQ(mine->page(), 4) << c.name;
+        EXPECT_EQ(mine->finishButton()->text(), QStringLiteral("Gönder")) << c.name;
+        EXPECT_TRUE(mine->finishButton()->isVisible() && mine->backButton()->isVisible()) << c.name;
+        std::map<int, QString> stored = Stored_Preferences(db());
+        EXPECT_EQ(stored.at(c.row), QString::fromUtf8(c.theirs)) << c.name;
+        EXPECT_EQ(stored.at(206), QStringLiteral("bilgi@ornek.com")) << c.name << ": nothing of the save";
+        EXPECT_EQ(mine->accountBox(c.row)->text(), QString::fromUtf8(c.theirs)) << c.name;
+        EXPECT_EQ(mine->accountBox(206)->text(), QStringLiteral("bilgi@ornek.com")) << c.name;
+
+        mine->accountBox(c.row)->setText(QString::fromUtf8(c.mine));
+        mine->finishButton()->click();
+        EXPECT_EQ(smsCalls.size(), 3) << c.name;
+        EXPECT_EQ(Stored_Preferences(db()).at(c.row), QString::fromUtf8(c.mine)) << c.name;
+        EXPECT_EQ(informed.size(), 1) << c.name;
+    }
 }
 
 // Opened from the main window: the program's connection, masks and gateway setting.

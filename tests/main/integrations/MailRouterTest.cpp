@@ -364,9 +364,36 @@ TEST_P(MailRouter, StopAndStartSendsANewTestMail)
     EXPECT_FALSE(router->Connected());
     EXPECT_TRUE(router->Start_Router());
     EXPECT_EQ(mails.size(), 2);
+    // The row was stored after the router read its settings: the starts leave it.
     ModulePreferences::Preferences stored;
     ModulePreferences::Load_Preferences(db(), stored);
-    EXPECT_EQ(ModulePreferences::Get_Preference(stored, 218), QStringLiteral("FALSE"));
+    EXPECT_EQ(ModulePreferences::Get_Preference(stored, 218), QStringLiteral("TRUE"));
+}
+
+// The settings are shown read-only and nothing changes them here: a start writes none of
+// them, so rows stored in another form than the router uses stay as stored, and rows another
+// program saved after the router read them stay as saved.
+TEST_P(MailRouter, StartWritesNoSetting)
+{
+    Store_Preferences(db(), {{209, QStringLiteral(" siparis@ornek.com.tr ")}, {203, QStringLiteral("127.0.0.1   ")},
+                             {204, QStringLiteral(" kurye")}, {205, kPassword}, {217, QStringLiteral("abc")},
+                             {218, QStringLiteral("true")}, {210, QStringLiteral("TRUE")}});
+    auto router = std::make_unique<MailRouterLogic>(environment(), Prefs_Read(db()));
+    std::unique_ptr<Database> otherDb = testDb().openAnother();
+    ModulePreferences::Set_Preference(otherDb.get(), 203, QStringLiteral("smtp.yeni.com"));
+    ModulePreferences::Set_Preference(otherDb.get(), 218, QStringLiteral("TRUE"));
+    const std::map<int, QString> stored = Stored_Preferences(db());
+
+    router->AutoStart();
+    ASSERT_EQ(router->Router_State(), MailRouterLogic::State::Running);
+    EXPECT_EQ(router->Settings().port, 587);
+    EXPECT_EQ(router->Settings().server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Stored_Preferences(db()), stored);
+    router->Stop();
+    EXPECT_TRUE(router->Start_Router());
+    EXPECT_EQ(mails.size(), 2);
+    EXPECT_EQ(Stored_Preferences(db()), stored);
+    EXPECT_EQ(stored.at(203), QStringLiteral("smtp.yeni.com"));
 }
 
 TEST_P(MailRouter, AgainstTheSmtpPeer)

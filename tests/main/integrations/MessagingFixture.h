@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "ModulePreferences.h"
 
+#include <QSqlQuery>
+
 #include <map>
 #include <ostream>
 
@@ -20,6 +22,41 @@ inline ModulePreferences::Preferences Prefs_With(const std::map<int, QString>& r
     for (const auto& [number, value] : rows)
         prefs.Preferences_Cache.push_back({number, QString(), value});
     return prefs;
+}
+
+// Sets these preference rows, inserting the missing ones.
+inline void Store_Preferences(Database& db, const std::map<int, QString>& rows)
+{
+    for (const auto& [number, value] : rows) {
+        db.execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = ?"), {number});
+        db.execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
+                   {number, QStringLiteral("Ayar"), value});
+    }
+}
+
+// Every preference row as stored, untrimmed.
+inline std::map<int, QString> Stored_Preferences(Database& db)
+{
+    std::map<int, QString> rows;
+    QSqlQuery q = db.query(QStringLiteral("SELECT PRF_Sequence, PRF_Value FROM PREFERENCES"));
+    while (q.next())
+        rows[q.value(0).toInt()] = q.value(1).toString();
+    return rows;
+}
+
+// The program's preference cache read from the table, as at a program's start.
+inline ModulePreferences::Preferences Prefs_Read(Database& db)
+{
+    ModulePreferences::Preferences prefs;
+    ModulePreferences::Load_Preferences(db, prefs);
+    return prefs;
+}
+
+// A settings save's refusal that names this setting first and says nothing was saved.
+inline bool Refusal_Naming(const QString& told, const QString& name)
+{
+    return told.startsWith(u'"' + name + QStringLiteral("\" ayarı, sayfa açıldıktan sonra başka bir yerde değiştirildi."))
+           && told.contains(QStringLiteral("Hiçbir şey kaydedilmedi"));
 }
 
 inline void Add_Customer(Database& db, int sequence, const QString& code, const QString& name,

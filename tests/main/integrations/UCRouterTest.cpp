@@ -1,5 +1,6 @@
 #include "RouterFixture.h"
 #include "FormOrderServices.h"
+#include "MessagingFixture.h"
 #include "ModulePreferences.h"
 #include "UCRouter.h"
 #include "UCRouterFTP.h"
@@ -229,10 +230,13 @@ TEST_P(UCRouterTest, FtpPageStoresItsSettings)
             .trimmed();
     };
     db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence BETWEEN 213 AND 216"));
+    const char* values[] = {"ftp.ornek.com", "ali", "gizli", "TRUE"};
     for (int number = 213; number <= 216; ++number)
         db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
-                     {number, QStringLiteral("FTP"), QStringLiteral("eski")});
+                     {number, QStringLiteral("FTP"), QString::fromUtf8(values[number - 213])});
     UCRouterFTP page(&db(), {QStringLiteral("ftp.ornek.com"), QStringLiteral("ali"), QStringLiteral("gizli"), true});
+    EXPECT_EQ(page.field(0)->text(), QStringLiteral("ftp.ornek.com"));
+    EXPECT_TRUE(page.autostartBox()->isChecked());
     EXPECT_EQ(page.field(2)->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(page.autostartBox()->isHidden());
     EXPECT_TRUE(page.messagesPane()->isHidden());
@@ -255,6 +259,142 @@ TEST_P(UCRouterTest, FtpPageStoresItsSettings)
     EXPECT_FALSE(page.Connected());
     EXPECT_TRUE(page.messagesPane()->isHidden());
     EXPECT_TRUE(page.field(0)->isEnabled());
+}
+
+// Two programs' FTP pages on one database: each Start, and the autostart box, writes only the
+// rows changed on its page, so neither undoes what the other saved.
+TEST_P(UCRouterTest, FtpPagesOfTwoProgramsLeaveEachOthersRows)
+{
+    Store_Preferences(db(), {{213, QStringLiteral("ftp.ornek.com")}, {214, QStringLiteral("ali")},
+                             {215, QStringLiteral("gizli")}, {216, QStringLiteral("FALSE")}});
+    const UCRouterFTP::Values startup{QStringLiteral("ftp.ornek.com"), QStringLiteral("ali"), QStringLiteral("gizli"), false};
+    std::unique_ptr<Database> otherDb = testDb().openAnother();
+    UCRouterFTP mine(&db(), startup);
+    UCRouterFTP theirs(otherDb.get(), startup);
+    QStringList told;
+    for (UCRouterFTP* page : {&mine, &theirs})
+        page->Tell = [&told](const QString& text) { told << text; };
+
+    theirs.field(0)->setText(QStringLiteral("ftp.baska.com"));
+    theirs.startButton()->click();
+    theirs.autostartBox()->setChecked(true); // written at once
+    mine.field(1)->setText(QStringLiteral("veli"));
+    mine.startButton()->click();
+    EXPECT_TRUE(mine.Connected());
+    EXPECT_TRUE(theirs.Connected());
+    const std::map<int, QString> stored = Stored_Preferences(db());
+    EXPECT_EQ(stored.at(213), QStringLiteral("ftp.baska.com"));
+    EXPECT_EQ(stored.at(214), QStringLiteral("veli"));
+    EXPECT_EQ(stored.at(215), QStringLiteral("gizli"));
+    EXPECT_EQ(stored.at(216), QStringLiteral("TRUE"));
+
+    // A later change on the same page is compared with what it wrote itself.
+    mine.stopButton()->click();
+    mine.field(1)->setText(QStringLiteral("ayşe"));
+    mine.startButton()->click();
+    EXPECT_TRUE(mine.Connected());
+    EXPECT_EQ(Stored_Preferences(db()).at(214), QStringLiteral("ayşe"));
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
+
+// Rows stored in another form than the page shows (blanks, a lower-case flag) are not written
+// by a Start or a box that changed nothing; a changed padded row is written, not refused; a
+// row missing from the table stays missing.
+TEST_P(UCRouterTest, FtpStartWritesOnlyChangedRows)
+{
+    Store_Preferences(db(), {{213, QStringLiteral("ftp.ornek.com   ")}, {214, QStringLiteral(" ali")},
+                             {215, QStringLiteral("gizli\t")}, {216, QStringLiteral("true")}});
+    const std::map<int, QString> before = Stored_Preferences(db());
+    UCRouterFTP page(&db(), {});
+    QStringList told;
+    page.Tell = [&told](const QString& text) { told << text; };
+    EXPECT_EQ(page.field(0)->text(), QStringLiteral("ftp.ornek.com"));
+    EXPECT_EQ(page.field(1)->text(), QStringLiteral(" ali"));
+    EXPECT_TRUE(page.autostartBox()->isChecked());
+    page.startButton()->click();
+    EXPECT_TRUE(page.Connected());
+    EXPECT_EQ(Stored_Preferences(db()), before);
+    page.stopButton()->click();
+    // Each tick of the box is written at once.
+    page.autostartBox()->setChecked(false);
+    EXPECT_EQ(Stored_Preferences(db()).at(216), QStringLiteral("FALSE"));
+    page.autostartBox()->setChecked(true);
+    EXPECT_EQ(Stored_Preferences(db()).at(216), QStringLiteral("TRUE"));
+
+    page.field(0)->setText(QStringLiteral("ftp.yeni.com"));
+    page.startButton()->click();
+    std::map<int, QString> after = Stored_Preferences(db());
+    EXPECT_EQ(after.at(213), QStringLiteral("ftp.yeni.com"));
+    EXPECT_EQ(after.at(214), QStringLiteral(" ali"));
+    EXPECT_EQ(after.at(215), QStringLiteral("gizli\t"));
+
+    db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = 214"));
+    UCRouterFTP without(&db(), {});
+    without.field(1)->setText(QStringLiteral("veli"));
+    without.startButton()->click();
+    EXPECT_TRUE(without.Connected());
+    EXPECT_EQ(Stored_Preferences(db()).count(214), 0u);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
+
+// A row the page changed that another program saved since the page read it refuses the whole
+// Start by the setting's name: nothing written, the page stays stopped and shows what is
+// stored, and no password is told. The change made again is saved. The very value saved
+// elsewhere is no clash.
+TEST_P(UCRouterTest, FtpClashIsRefusedByName)
+{
+    struct Case {
+        const char* name;
+        int field;
+        const char* theirs;
+        const char* mine;
+        const char* refused; // nullptr: no clash
+    };
+    const Case cases[] = {
+        {"address", 0, "ftp.baska.com", "ftp.benim.com", "Servis Adresi"},
+        {"password", 2, "onların-şifresi", "benim-şifrem", "Servis Şifre"},
+        {"same value", 0, "ftp.ortak.com", "ftp.ortak.com", nullptr},
+    };
+    std::unique_ptr<Database> otherDb = testDb().openAnother();
+    for (const Case& c : cases) {
+        Store_Preferences(db(), {{213, QStringLiteral("ftp.ornek.com")}, {214, QStringLiteral("ali")},
+                                 {215, QStringLiteral("gizli")}, {216, QStringLiteral("FALSE")}});
+        UCRouterFTP mine(&db(), {});
+        UCRouterFTP theirs(otherDb.get(), {});
+        QStringList told;
+        mine.Tell = [&told](const QString& text) { told << text; };
+        theirs.field(c.field)->setText(QString::fromUtf8(c.theirs));
+        theirs.startButton()->click();
+        ASSERT_TRUE(theirs.Connected()) << c.name;
+
+        mine.field(c.field)->setText(QString::fromUtf8(c.mine));
+        mine.field(1)->setText(QStringLiteral("veli"));
+        mine.startButton()->click();
+        if (!c.refused) {
+            EXPECT_TRUE(mine.Connected()) << c.name;
+            EXPECT_TRUE(told.isEmpty()) << c.name;
+            EXPECT_EQ(Stored_Preferences(db()).at(214), QStringLiteral("veli")) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(mine.Connected()) << c.name;
+        EXPECT_TRUE(mine.startButton()->isEnabled()) << c.name;
+        ASSERT_EQ(told.size(), 1) << c.name;
+        EXPECT_TRUE(Refusal_Naming(told[0], QString::fromUtf8(c.refused))) << told[0].toStdString();
+        if (c.field == 2)
+            for (const char* secret : {"gizli", c.theirs, c.mine})
+                EXPECT_FALSE(told[0].contains(QString::fromUtf8(secret))) << c.name;
+        std::map<int, QString> stored = Stored_Preferences(db());
+        EXPECT_EQ(stored.at(213 + c.field), QString::fromUtf8(c.theirs)) << c.name;
+        EXPECT_EQ(stored.at(214), QStringLiteral("ali")) << c.name << ": nothing of the save";
+        EXPECT_EQ(mine.field(c.field)->text(), QString::fromUtf8(c.theirs)) << c.name;
+        EXPECT_EQ(mine.field(1)->text(), QStringLiteral("ali")) << c.name;
+
+        mine.field(c.field)->setText(QString::fromUtf8(c.mine));
+        mine.startButton()->click();
+        EXPECT_TRUE(mine.Connected()) << c.name;
+        EXPECT_EQ(Stored_Preferences(db()).at(213 + c.field), QString::fromUtf8(c.mine)) << c.name;
+        EXPECT_EQ(told.size(), 1) << c.name;
+    }
 }
 
 ORDOLIN_ENGINE_TESTS(UCRouterTest);
