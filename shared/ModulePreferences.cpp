@@ -167,6 +167,24 @@ QHash<int, QString> Preference_Rows(const Preferences& prefs, const std::vector<
     return stored;
 }
 
+Kept_Preference_Rows::Kept_Preference_Rows(QHash<int, QString> loaded, QHash<int, QString> shownAtLoad, std::vector<int> order)
+    : m_loaded(std::move(loaded)), m_shown(std::move(shownAtLoad)), m_order(std::move(order))
+{
+}
+
+std::vector<int> Kept_Preference_Rows::Save(Database& db, const QHash<int, QString>& shownNow)
+{
+    const std::vector<Preference_Change> changes = Changed_Preferences(m_loaded, m_shown, shownNow, m_order);
+    std::vector<int> clashes = Save_Changed_Preferences(db, changes);
+    if (!clashes.empty())
+        return clashes;
+    for (const Preference_Change& c : changes) {
+        m_loaded.insert(c.Row, Texts::rightTrimmed(c.Value).left(kMaxText));
+        m_shown.insert(c.Row, c.Value);
+    }
+    return clashes;
+}
+
 QString Preference_Conflict_Message(const QStringList& names)
 {
     QStringList lines;

@@ -154,6 +154,22 @@ std::vector<int> Save_Changed_Preferences(Database& db, const std::vector<Prefer
 QHash<int, QString> Preference_Rows(const Preferences& prefs, const std::vector<int>& rows);
 // The refusal of a save whose rows, by these names, were saved elsewhere meanwhile.
 QString Preference_Conflict_Message(const QStringList& names);
+// Rows a window or router shows, kept as it read them (`loaded`) and as it showed them then
+// (`shownAtLoad`): Save writes only the rows changed since, through Save_Changed_Preferences,
+// and what it wrote is what the next save compares with. Not thread-safe.
+class Kept_Preference_Rows
+{
+public:
+    Kept_Preference_Rows() = default;
+    Kept_Preference_Rows(QHash<int, QString> loaded, QHash<int, QString> shownAtLoad, std::vector<int> order = {});
+    // The rows saved elsewhere meanwhile (nothing written then); empty when all were written or
+    // nothing changed. Throws DbError (nothing written).
+    std::vector<int> Save(Database& db, const QHash<int, QString>& shownNow);
+
+private:
+    QHash<int, QString> m_loaded, m_shown;
+    std::vector<int> m_order;
+};
 
 // The one form of a date kept in a preference row (last update check, last backup and the
 // like): "yyyy-MM-dd hh:mm:ss", whatever the machine's locale.

@@ -1,6 +1,7 @@
 #include "ServicesHost.h"
 
 #include "BooksEnvironment.h"
+#include "DbError.h"
 #include "InfoMessagesLogic.h"
 #include "MailQueueService.h"
 #include "MailRouterLogic.h"
@@ -115,17 +116,36 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     web.now = now;
     web.notice = [notice](int type, const QString& text) { notice(quint8(type), 0, QStringLiteral("Zestro"), text); };
     web.log = log;
-    web.saveLogin = [&ctx](const ZestroRouterLogic::Login& login) {
-        ModulePreferences::Set_Preference(&ctx.db(), 220, login.Member_Id);
-        ModulePreferences::Set_Preference(&ctx.db(), 221, login.User_Name);
-        ModulePreferences::Set_Preference(&ctx.db(), 222, login.Password);
-    };
-    web.orderStatusChanged = [router](qint32 order, int oldStatus, int newStatus) {
-        router->host().Web_Status_Changed(order, oldStatus, newStatus);
+    // The login that logged on is kept only where it was typed here: the rows as read at start
+    // are never written back over what another program saved since, and a row saved elsewhere
+    // that was typed here too is left as stored and logged.
+    const std::vector<int> loginRows{220, 221, 222};
+    const auto shownLogin = [](const ZestroRouterLogic::Login& l) {
+        return QHash<int, QString>{{220, l.Member_Id}, {221, l.User_Name}, {222, l.Password}};
     };
     const ZestroRouterLogic::Login login{ModulePreferences::Get_Preference(ctx.Prefs, 220),
                                          ModulePreferences::Get_Preference(ctx.Prefs, 221),
                                          ModulePreferences::Get_Preference(ctx.Prefs, 222)};
+    auto kept = std::make_shared<ModulePreferences::Kept_Preference_Rows>(
+        ModulePreferences::Preference_Rows(ctx.Prefs, loginRows), shownLogin(login), loginRows);
+    web.saveLogin = [&ctx, kept, shownLogin, log](const ZestroRouterLogic::Login& typed) {
+        try {
+            const std::vector<int> clashes = kept->Save(ctx.db(), shownLogin(typed));
+            if (!clashes.empty()) {
+                QStringList rows;
+                for (int row : clashes)
+                    rows << QString::number(row);
+                log(QStringLiteral("Zestro Save_Login"), 0,
+                    QStringLiteral("Giriş bilgileri kaydedilmedi: ayar satırları %1 başka bir yerde değiştirildi.")
+                        .arg(rows.join(QStringLiteral(", "))));
+            }
+        } catch (const DbError& e) {
+            log(QStringLiteral("Zestro Save_Login"), 0, e.message());
+        }
+    };
+    web.orderStatusChanged = [router](qint32 order, int oldStatus, int newStatus) {
+        router->host().Web_Status_Changed(order, oldStatus, newStatus);
+    };
     auto* webPage = new UCRouterZestro(web, login, ctx.Decoded.Autostart_Sonexa);
     ZestroSync::Environment sync;
     const int style = ctx.Decoded.Application_Style_Index;

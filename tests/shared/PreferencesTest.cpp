@@ -448,6 +448,46 @@ TEST_P(PreferencesTest, GetPreferenceTrimsTrailingBlanksOnly)
     EXPECT_EQ(prefs.Preferences_Cache.size(), 3u); // row 1 of the new database and the two above
 }
 
+// Rows a router read at its start and writes after a log-on: only what was typed there is
+// written, never the start's values over a row another program saved since; a row typed here
+// and saved elsewhere is refused whole; what was written is what the next save compares with.
+TEST_P(PreferencesTest, KeptRowsWriteOnlyWhatWasTypedSinceTheyWereRead)
+{
+    auto relay = workstation(QStringLiteral("KASA-1"));
+    Init_Preferences(*relay);
+    Set_Preference(&db(), 220, QStringLiteral("uye"));
+    Set_Preference(&db(), 221, QStringLiteral("ali"));
+    Set_Preference(&db(), 222, QStringLiteral("eski"));
+    Load_Preferences(relay->db(), relay->Prefs);
+    const std::vector<int> rows{220, 221, 222};
+    const QHash<int, QString> atStart{{220, QStringLiteral("uye")}, {221, QStringLiteral("ali")}, {222, QStringLiteral("eski")}};
+    Kept_Preference_Rows kept(Preference_Rows(relay->Prefs, rows), atStart, rows);
+
+    // Another program saves the password; the router logs on with what it read: nothing written.
+    Set_Preference(&db(), 222, QStringLiteral("yeni"));
+    EXPECT_TRUE(kept.Save(relay->db(), atStart).empty());
+    EXPECT_EQ(tableRows(db()).at(222).value, QStringLiteral("yeni"));
+
+    // The user name typed here is written; the password saved elsewhere stays.
+    QHash<int, QString> typed = atStart;
+    typed[221] = QStringLiteral("veli");
+    EXPECT_TRUE(kept.Save(relay->db(), typed).empty());
+    EXPECT_EQ(tableRows(db()).at(221).value, QStringLiteral("veli"));
+    EXPECT_EQ(tableRows(db()).at(222).value, QStringLiteral("yeni"));
+
+    // The same typed values again: what was written is the new base, so nothing is written.
+    Set_Preference(&db(), 220, QStringLiteral("baska"));
+    EXPECT_TRUE(kept.Save(relay->db(), typed).empty());
+    EXPECT_EQ(tableRows(db()).at(220).value, QStringLiteral("baska"));
+
+    // A password typed here over one saved elsewhere is refused, and nothing of the save is written.
+    typed[221] = QStringLiteral("ayse");
+    typed[222] = QStringLiteral("benim");
+    EXPECT_EQ(kept.Save(relay->db(), typed), std::vector<int>{222});
+    EXPECT_EQ(tableRows(db()).at(221).value, QStringLiteral("veli"));
+    EXPECT_EQ(tableRows(db()).at(222).value, QStringLiteral("yeni"));
+}
+
 // Workstations that start together on a new database: every row once, a triple each.
 TEST_P(PreferencesTest, SimultaneousFirstStarts)
 {
