@@ -84,6 +84,8 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.New_Order_Received = shared->New_Order_Received;
         c.Order_Status_Changed = shared->Order_Status_Changed;
         c.Kitchen_Changes = shared->Kitchen_Changes;
+        c.Prepare_Kitchen = shared->Prepare_Kitchen;
+        c.Print_Kitchen = shared->Print_Kitchen;
         ZestroChanges::Poll_Changes(c);
     });
 }

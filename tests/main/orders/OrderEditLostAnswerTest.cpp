@@ -34,6 +34,7 @@ protected:
         kitchen = std::make_unique<KitchenWorkList>(kitchenCtx, engine, [] {
             KitchenWorkList::Settings s;
             s.Style = 1;
+            s.Printer = QStringLiteral("Mutfak");
             return s;
         });
         editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); });
@@ -46,26 +47,40 @@ protected:
         lost.reset();
         OrderEditFixture::TearDown();
     }
-    // The editor on the connection through the proxy, its kitchen sheets kept as the main
-    // program's kitchen printing makes them (a failure logged there, kept here).
+    // The editor on the connection through the proxy, its kitchen sheets wired as the main
+    // program wires them: compared in the save's transaction (owed with it), taken by a printer
+    // after the commit; after a lost answer the order's owed sheets go out, then what it changed
+    // since (a failure logged there, kept here).
     void withKitchen(OrderEditLogic::Environment& e)
     {
         e.Db = through;
+        e.Prepare_Kitchen = [this](long order, bool cancelled) -> std::shared_ptr<const Prepared_Work_Orders> {
+            return kitchen->Prepare_Sent_Changes(qint32(order), cancelled);
+        };
+        e.Print_Kitchen = [this](const Prepared_Work_Orders& sheet) {
+            try {
+                Kitchen_Take(*kitchen, *through, dynamic_cast<const Work_Order_Sheet&>(sheet), sheets);
+            } catch (const DbError& failure) {
+                kitchenFailures << failure.message();
+            }
+        };
         e.Kitchen_Changes = [this](long order, bool cancelled) {
             try {
+                Kitchen_Take_Owed(*kitchen, *through, qint32(order), sheets);
                 if (const auto sheet = kitchen->Prepare_Sent_Changes(qint32(order), cancelled))
-                    sheets.push_back(*sheet);
+                    Kitchen_Take(*kitchen, *through, *sheet, sheets);
             } catch (const DbError& failure) {
                 kitchenFailures << failure.message();
             }
         };
     }
+
     // A till's first sheet of the order: every line sent to the kitchen.
     void sendToKitchen(long order)
     {
         const auto sheet = kitchen->Prepare_Work_Orders(qint32(order), false);
         ASSERT_TRUE(sheet);
-        sheets.push_back(*sheet);
+        Kitchen_Take(*kitchen, *through, *sheet, sheets);
     }
     // What the kitchen was told to make, per line identifier, and what is stored.
     std::map<int, float> cooked() const
