@@ -37,12 +37,20 @@ inline void Kitchen_Take(KitchenWorkList& list, Database& db, const Work_Order_S
     taken.push_back(sheet);
 }
 
-// The same for every sheet `order` owes (every order for 0). Throws DbError.
+// The same for every sheet `order` owes (every order for 0) that the work list's sweep would
+// take: one nobody holds, one this program holds, one a program gone holds. Throws DbError.
 inline void Kitchen_Take_Owed(KitchenWorkList& list, Database& db, qint32 order, std::vector<Work_Order_Sheet>& taken)
 {
-    for (const KitchenWorkList::Owed_Sheet& owed : list.Read_Owed(order))
-        if (owed.State == 0)
-            Kitchen_Take(list, db, owed.Sheet, taken);
+    for (const KitchenWorkList::Owed_Sheet& owed : list.Read_Owed(order)) {
+        const bool stale = owed.State == 1 && !(owed.Held_By == list.Identity);
+        if (stale && !list.Holder_Gone(owed))
+            continue;
+        if (!list.Claim(owed, stale))
+            continue;
+        db.execute(QStringLiteral("DELETE FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ?"),
+                   {owed.Sheet.Order, owed.Sheet.Owed});
+        taken.push_back(owed.Sheet);
+    }
 }
 
 // The stored count of each line of `order`, per line identifier, to hold against the above.

@@ -109,6 +109,10 @@ protected:
                                  [&](const Event& e) { return e.code == code && e.record == order; }));
     }
 
+    // A change to a sent order saved while the commit's answer is lost by `how`; a hang is then
+    // taken as a restart (the editor made again). The sweep sends the change's sheet once.
+    void expectOwedSheetSweptOnce(How how);
+
     std::unique_ptr<LostCommitAnswer> lost;
     AppContext kitchenCtx;
     Database* through = nullptr;
@@ -223,6 +227,61 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             EXPECT_TRUE(kitchenFailures.isEmpty()) << kitchenFailures.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// A change to a sent order whose COMMIT was answered, then the server hung at once (no sheet
+// could be taken), and one whose outcome was left unknown when the program ended and started
+// again: the change's sheet was owed with it, and a program's sweep sends it once the server
+// answers, nobody touching the order; the kitchen makes what is stored, no line twice.
+void OrderEditLostAnswerTest::expectOwedSheetSweptOnce(How how)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    sendToKitchen(order);
+    ASSERT_TRUE(editor->Load_Order(order));
+    editor->Lines.Set_Quantity(0, 1, 3);
+    editor->Mark_Changed();
+    lost->arm(*through, how);
+    const OrderEditLogic::Result r = editor->Save_Order();
+    EXPECT_FALSE(r.Message.contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << r.Message.toStdString();
+    EXPECT_EQ(sheets.size(), 1u) << "nothing taken while the server hangs";
+    lost->resume();
+    if (how == How::Hang)
+        editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); }); // memory gone
+
+    // A sweep, on a connection of its own, nobody touching the order.
+    AppContext sweeping;
+    sweeping.DB_Connection = testDb().openAnother();
+    KitchenWorkList sweeper(sweeping, engine, [] {
+        KitchenWorkList::Settings s;
+        s.Style = 1;
+        s.Printer = QStringLiteral("Mutfak");
+        return s;
+    });
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
+            return sheets.size() == 2;
+        },
+        60000));
+    EXPECT_EQ(cooked(), storedCounts(order)) << "the kitchen makes what is stored";
+    Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
+    EXPECT_EQ(sheets.size(), 2u) << "once";
+}
+
+TEST_P(OrderEditLostAnswerTest, AChangeStoredBeforeTheServerHungReachesTheKitchenOnceWithoutTheOrderTouched)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    expectOwedSheetSweptOnce(How::Answered_Then_Hang);
+}
+
+TEST_P(OrderEditLostAnswerTest, AChangeStoredBeforeTheServerHungAndARestartReachesTheKitchenOnce)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    expectOwedSheetSweptOnce(How::Hang);
 }
 
 // A count raised (1 -> 3) whose COMMIT never reached the server: the editor shows the order as

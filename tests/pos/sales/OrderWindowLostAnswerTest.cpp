@@ -280,6 +280,40 @@ TEST_P(OrderWindowLostAnswerTest, ASaveAnsweredBeforeTheServerHungSendsItsSheetO
     EXPECT_EQ(sheetItems(), (std::vector<int>{10, 11})) << "each line once";
 }
 
+// "Kaydet" whose outcome was left unknown (the server hung before answering), then the till
+// ended before the server was back: what it held in memory is gone, but the save's sheet was
+// owed with it, and the next program's sweep sends it once, nobody touching the bill.
+TEST_P(OrderWindowLostAnswerTest, ASaveLeftUnknownWhenTheTillEndedIsSentByTheNextProgramOnce)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*till.window, order);
+    add(*till.lines, 10, 3);
+    lost->arm(*till.ctx->DB_Connection, How::Hang);
+    const OrderWindowLogic::Result r = till.window->Save_Order(false, false);
+    ASSERT_EQ(r.Status, Outcome::Unknown) << r.Error.toStdString();
+    EXPECT_TRUE(tillPrinting->sheets.empty());
+    till = {}; // the till ended
+    lost->resume();
+
+    TavloContext next;
+    next.DB_Connection = testDb().openAnother();
+    KitchenRecording started(next);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                Kitchen_Take_Owed(started.list, next.db(), 0, started.sheets);
+            } catch (const DbError&) {
+            }
+            return !started.sheets.empty();
+        },
+        60000));
+    EXPECT_EQ(started.cooked(), storedCounts(order));
+    Kitchen_Take_Owed(started.list, next.db(), 0, started.sheets);
+    EXPECT_EQ(started.sheets.size(), 1u) << "once";
+}
+
 // A COMMIT that never reached the server: the outcome is unknown while its session still holds
 // the transaction (the sheet waits); once the server ended it, the prepared sheet is dropped, as
 // it lists lines nobody stored. The redo stores the bill once and the kitchen makes what is
