@@ -26,6 +26,7 @@
 #include <signal.h>
 
 const QString KitchenWorkList::kNoCategoryFilter = QStringLiteral("NO-CAT-FILTER");
+const QString KitchenWorkList::kPrinterMark = QStringLiteral("=");
 
 namespace {
 
@@ -630,7 +631,8 @@ void KitchenWorkList::Store_Owed(Work_Order_Sheet& sheet)
                 sheet.Printers << c.Printer;
             }
     } else if (!No_Printer(settings.Printer)) {
-        sheet.Filters << kNoCategoryFilter;
+        // The printer itself: another program's one-printer setting may name another.
+        sheet.Filters << kPrinterMark + settings.Printer.trimmed();
         sheet.Printers << settings.Printer.trimmed();
     }
     // Nowhere to print: nothing is owed (a new database sends to no kitchen).
@@ -733,8 +735,8 @@ QStringList KitchenWorkList::Printers_Of(const QStringList& filters)
 {
     QStringList out;
     for (const QString& f : filters) {
-        if (f == kNoCategoryFilter) {
-            out << m_settings().Printer.trimmed();
+        if (f.startsWith(kPrinterMark)) {
+            out << f.mid(1);
             continue;
         }
         const QString printer = m_ctx.db()
@@ -929,7 +931,9 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Sheet(const Work_Order_Shee
         missed << filter;
     };
 
-    if (style == 2) {
+    // An owed sheet keeps the style it was owed under.
+    const bool byCategory = filters.isEmpty() ? style == 2 : !filters.first().startsWith(kPrinterMark);
+    if (byCategory) {
         Collect_Category_Printers(sheet);
         for (const Category_Printer& c : m_categoryPrinters) {
             if (No_Printer(c.Printer) || !owed(c.Code))
@@ -937,9 +941,16 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Sheet(const Work_Order_Shee
             if (Fill_Work_Order(sheet, c.Code))
                 printOn(c.Printer, c.Code);
         }
-    } else if (!No_Printer(settings.Printer)) {
+    } else if (!No_Printer(settings.Printer) || !filters.isEmpty()) {
+        // An owed sheet goes to the printer it was owed to.
+        QString printer = settings.Printer.trimmed(), token = kNoCategoryFilter;
+        for (const QString& f : filters)
+            if (f.startsWith(kPrinterMark)) {
+                printer = f.mid(1);
+                token = f;
+            }
         if (Fill_Work_Order(sheet, kNoCategoryFilter))
-            printOn(settings.Printer, kNoCategoryFilter);
+            printOn(printer, token);
         QCoreApplication::processEvents();
     }
 

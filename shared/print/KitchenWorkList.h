@@ -37,7 +37,8 @@ struct Work_Order_Sheet : Prepared_Work_Orders {
     // The owed row the preparation wrote (WSO_Sub_Sequence); 0 when it wrote none (nothing to
     // print, or no printer chosen).
     int Owed = 0;
-    // The sheets still owed: category codes (style 2) or kNoCategoryFilter (one printer).
+    // The sheets still owed: category codes (style 2), or kPrinterMark and the printer's name
+    // (one printer: the writer's own setting, which another program's may not share).
     QStringList Filters;
     // Their printers as the preparation found them, for the words when the database is gone.
     QStringList Printers;
@@ -140,6 +141,7 @@ public:
 
     static constexpr int kPropertyCount = 64;
     static const QString kNoCategoryFilter; // "NO-CAT-FILTER"
+    static const QString kPrinterMark;      // "=" before a printer's name among owed filters
 
     // `engine` draws the sheets; both outlive this object.
     KitchenWorkList(AppContext& ctx, TemplatePrinting& engine, std::function<Settings()> settings, Hooks hooks = {});

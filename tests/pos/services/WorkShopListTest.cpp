@@ -800,7 +800,7 @@ TEST_P(WorkShopListTest, ASheetTheServerHungBeforeIsOwedAndSaidThenPrintedWhenIt
     EXPECT_EQ(messages.size(), 1);
 
     lost.resume();
-    EXPECT_EQ(owedRows(1720), QStringList{QStringLiteral("1 owed NO-CAT-FILTER")});
+    EXPECT_EQ(owedRows(1720), QStringList{QStringLiteral("1 owed =Mutfak")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return module->Print_Owed() == 1; }, 60000)) << "printed once the server answers";
     EXPECT_EQ(marks(), QStringList{QStringLiteral("K1-Ürün K1 = YENI")});
     EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Mutfak")});
@@ -877,7 +877,8 @@ TEST_P(WorkShopListTest, ASheetHeldByAProgramGoneIsPrintedAgainWithTekrar)
     }
 }
 
-// Two programs finding one owed sheet at once: only one takes it, so it prints once.
+// Two programs finding one owed sheet at once: only one takes it, so it prints once, on the
+// printer it was owed to.
 TEST_P(WorkShopListTest, TwoListsFindingOneOwedSheetPrintItOnce)
 {
     ctx->POS.Work_Order_Printing_Style = 1;
@@ -891,6 +892,8 @@ TEST_P(WorkShopListTest, TwoListsFindingOneOwedSheetPrintItOnce)
     other.DB_Connection = testDb().openAnother();
     other.Data_Folder = ctx->Data_Folder;
     other.POS = ctx->POS;
+    // Its own one-printer setting names another printer: the sheet goes where it was owed.
+    other.POS.Work_Order_Printer = QStringLiteral("Bar");
     ModuleWorkShopList second(other, *otherEngine);
     second.Identity.Pid = qint64(getppid());
     second.Identity.Start = KitchenWorkList::Process_Start(second.Identity.Pid);
@@ -1012,7 +1015,7 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
             << w.said->first().toStdString();
         EXPECT_TRUE(w.said->first().contains(QStringLiteral("Mutfak"))) << w.said->first().toStdString();
         EXPECT_GT(logText().count(QStringLiteral("Mutfak")), logged) << logText().toStdString();
-        EXPECT_EQ(owedRows(o), QStringList{QStringLiteral("1 owed NO-CAT-FILTER told")});
+        EXPECT_EQ(owedRows(o), QStringList{QStringLiteral("1 owed =Mutfak told")});
         // A sweep while it still refuses says nothing more.
         EXPECT_EQ(module->Print_Owed(), 0);
         EXPECT_EQ(w.said->size(), 1);
