@@ -104,7 +104,7 @@ const QStringList& TablomanLogic::transferTables()
         QStringLiteral("PORTDEFS"),    QStringLiteral("PREFERENCES"), QStringLiteral("PROMOTIONS"),   QStringLiteral("REGIONS"),
         QStringLiteral("RESERVATIONS"), QStringLiteral("SCHEDULES"),  QStringLiteral("STOCKS_D"),     QStringLiteral("STOCKS_H"),
         QStringLiteral("TABLEDEFS"),   QStringLiteral("TRNSCONTROL"), QStringLiteral("VOUCHERS"),     QStringLiteral("WAREHOUSES"),
-        QStringLiteral("WORKSHOPLIST"),
+        QStringLiteral("WORKSHOPLIST"), QStringLiteral("WORKSHOPOWED"),
     };
     return tables;
 }

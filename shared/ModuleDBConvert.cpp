@@ -434,6 +434,8 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(always(138, [](StepContext& c) { Check_Platform_Order_Id_Width(c.db); }));
         // The customer totals' sums read from an index of their own (see the catalogue).
         s.push_back(createIndex(139, "VOUCHERS", "IDX_VCH_Relevant_Sums"));
+        // The kitchen sheets owed until a printer took them.
+        s.push_back(createTable(140, "WORKSHOPOWED"));
         return s;
     }();
     return steps;

@@ -431,6 +431,24 @@ const ColumnDef kWORKSHOPLISTColumns[] = {
 };
 const char* const kWORKSHOPLISTKey[] = {"WSL_Order_Sequence", "WSL_Sub_Sequence"};
 
+// The kitchen sheets a save owes until a printer took them (see KitchenWorkList): one row per
+// prepared sheet, written in the save's transaction, deleted once every printer took it.
+const ColumnDef kWORKSHOPOWEDColumns[] = {
+    {"WSO_Order_Sequence", T::Int, 0, true, "INT NOT NULL"},
+    {"WSO_Sub_Sequence", T::Int, 0, true, "INT NOT NULL"},
+    {"WSO_Cancelled", T::Bool, 0, false, "BIT"},
+    {"WSO_Sheet", T::Text, 0, false, "TEXT"},
+    {"WSO_Categories", T::Text, 0, false, "TEXT"},
+    {"WSO_State", T::SmallInt, 0, false, "SMALLINT"},
+    {"WSO_Claim_Host", T::VarChar, 255, false, "VARCHAR(255)"},
+    {"WSO_Claim_Pid", T::Int, 0, false, "INT"},
+    {"WSO_Claim_Start", T::VarChar, 32, false, "VARCHAR(32)"},
+    {"WSO_Claim_Time", T::DateTime, 0, false, "DATETIME"},
+    {"WSO_Repeat", T::Bool, 0, false, "BIT"},
+    {"WSO_Told", T::Bool, 0, false, "BIT"},
+};
+const char* const kWORKSHOPOWEDKey[] = {"WSO_Order_Sequence", "WSO_Sub_Sequence"};
+
 const ColumnDef kTABLEDEFSColumns[] = {
     {"TBL_Code", T::VarChar, 255, true, "CHAR(255)"},
     {"TBL_Level", T::Int, 0, false, "INT"},
@@ -842,6 +860,7 @@ std::span<const TableDef> tables()
         {"OPROPERTIES", false, kOPROPERTIESColumns, kOPROPERTIESKey, {}},
         {"OPAYMENTS", false, kOPAYMENTSColumns, kOPAYMENTSKey, std::span<const IndexDef>(kOPAYMENTSIndexes)},
         {"WORKSHOPLIST", false, kWORKSHOPLISTColumns, kWORKSHOPLISTKey, {}},
+        {"WORKSHOPOWED", false, kWORKSHOPOWEDColumns, kWORKSHOPOWEDKey, {}},
         {"TABLEDEFS", false, kTABLEDEFSColumns, kTABLEDEFSKey, std::span<const IndexDef>(kTABLEDEFSIndexes)},
         {"TBLBASKET", false, kTBLBASKETColumns, kTBLBASKETKey, {}},
         {"TVTBASKET", false, kTVTBASKETColumns, kTVTBASKETKey, {}},

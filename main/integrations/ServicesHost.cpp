@@ -170,6 +170,10 @@ UCRouter* Make(PravikContext& ctx, Environment env, QWidget* parent)
     };
     auto kitchen = std::make_shared<OrderKitchenSheets>(ctx, std::move(kitchenHooks));
     sync.Kitchen_Changes = [kitchen](long order, bool cancelled) { kitchen->Send(order, cancelled); };
+    sync.Prepare_Kitchen = [kitchen](long order, bool cancelled) { return kitchen->Prepare(order, cancelled); };
+    sync.Print_Kitchen = [kitchen](const Prepared_Work_Orders& sheet) { kitchen->Print(sheet); };
+    // What the kitchen is owed goes out from the router's program too.
+    kitchen->Start_Sweep();
     ZestroSync::Attach(webPage->logic(), std::move(sync));
     router->Host_Router(UCRouter::WebPage, webPage, webPage);
 

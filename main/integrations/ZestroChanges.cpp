@@ -659,6 +659,7 @@ struct Change_Run {
     QString Closed;       // why the order here takes no change; empty when applied
     bool Kitchen = false;   // its lines changed, or it was cancelled: the kitchen's sheet follows
     bool Cancelled = false;
+    std::shared_ptr<const Prepared_Work_Orders> Sheet; // owed with the change
 };
 
 // Writes the change to the order that takes it: the journal's marks around the header's one
@@ -714,7 +715,7 @@ void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Cha
 void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Order_Change& change,
                               const std::optional<long>& courier, Change_Run& run)
 {
-    run = Change_Run{change.Order, false, QString(), false, false};
+    run = Change_Run{change.Order, false, QString(), false, false, nullptr};
     Database& db = *ctx.db;
     const QDateTime now = ctx.Now();
     if (change.Order > kServiceNumbers) {
@@ -739,6 +740,8 @@ void applyChangeInTransaction(const Context& ctx, Held_Transaction& tx, const Or
     writeChangedOrder(ctx, tx, change, courier, *stored, lines, customer, run, now);
     run.Cancelled = change.Status == kCancelled;
     run.Kitchen = !run.Created && (change.Details || run.Cancelled);
+    if (run.Kitchen && ctx.Prepare_Kitchen)
+        run.Sheet = ctx.Prepare_Kitchen(run.Local, run.Cancelled);
 }
 
 // What the committed run comes to: the acknowledgement record, and for an order closed here
@@ -959,7 +962,7 @@ Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
     if (change.Target_Text && !change.Target_Text->trimmed().isEmpty() && !change.Target.isValid())
         log(ctx, place, QStringLiteral("Hedef tarih okunamadı, bugün alındı: ") + change.Target_Text->left(40));
     Held_Transaction tx(ctx.Statement_Hook);
-    Change_Run run{change.Order, false, QString(), false, false};
+    Change_Run run{change.Order, false, QString(), false, false, nullptr};
     const std::optional<QString> failure =
         runChange(ctx, tx, [&] { applyChangeInTransaction(ctx, tx, change, courier, run); });
     if (failure) {
@@ -968,8 +971,12 @@ Order_Change_Outcome Apply_Order_Change(const Context& ctx, const QString& text)
     }
     // After the commit, as a save in the order editor: an order the kitchen was sent gets the
     // sheet of its change once.
-    if (run.Kitchen && ctx.Kitchen_Changes)
+    if (ctx.Prepare_Kitchen) {
+        if (run.Sheet && ctx.Print_Kitchen)
+            ctx.Print_Kitchen(*run.Sheet);
+    } else if (run.Kitchen && ctx.Kitchen_Changes) {
         ctx.Kitchen_Changes(run.Local, run.Cancelled);
+    }
     return outcomeOfChange(ctx, place, text, change.Order, run);
 }
 

@@ -9,6 +9,7 @@
 #include "ModuleAccounting.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
+#include "Prepared_Work_Orders.h"
 #include "ZestroWire.h"
 
 #include <QDate>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +66,11 @@ struct Context {
     // Raised after a change of an order's lines (or its cancellation) committed: the kitchen's
     // change sheet of an order it was sent, as a save in the order editor prints it.
     std::function<void(long order, bool cancelled)> Kitchen_Changes;
+    // When set, the change's kitchen sheet is compared inside its transaction (owed with it;
+    // a DbError rolls the change back) and Print_Kitchen prints it after the commit, in place
+    // of Kitchen_Changes.
+    std::function<std::shared_ptr<const Prepared_Work_Orders>(long order, bool cancelled)> Prepare_Kitchen;
+    std::function<void(const Prepared_Work_Orders& sheet)> Print_Kitchen;
     // A notice for the operator (a change refused for an order closed here).
     std::function<void(const QString& text)> Notice;
     // The changes whose refusal was logged, kept by the caller across passes, so that a change

@@ -90,6 +90,8 @@ void Attach(ZestroRouterLogic& router, Environment env)
         c.Order_Status_Changed = shared->Order_Status_Changed;
         c.Kitchen_Changes = shared->Kitchen_Changes;
         c.Refusals_Logged = refusals.get();
+        c.Prepare_Kitchen = shared->Prepare_Kitchen;
+        c.Print_Kitchen = shared->Print_Kitchen;
         ZestroChanges::Poll_Changes(c);
     });
 }

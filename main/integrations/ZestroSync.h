@@ -6,9 +6,11 @@
 #include "ModuleAccounting.h"
 #include "ModuleLocalization.h"
 #include "ModuleOrderManuplate.h"
+#include "Prepared_Work_Orders.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class ZestroRouterLogic;
 
@@ -28,6 +30,11 @@ struct Environment {
     std::function<void(long order, int oldStatus, int newStatus)> Order_Status_Changed;
     // After a change of an order's lines committed: its kitchen sheet.
     std::function<void(long order, bool cancelled)> Kitchen_Changes;
+    // When set, the change's kitchen sheet is compared inside its transaction (owed with it;
+    // a DbError rolls the change back) and Print_Kitchen prints it after the commit, in place
+    // of Kitchen_Changes.
+    std::function<std::shared_ptr<const Prepared_Work_Orders>(long order, bool cancelled)> Prepare_Kitchen;
+    std::function<void(const Prepared_Work_Orders& sheet)> Print_Kitchen;
 };
 
 // Registers the steps on `router`; the router's connection, transport, accounts and lists are

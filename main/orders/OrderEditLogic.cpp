@@ -887,12 +887,17 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     const long customer = Header.Customer < 1 ? m_env.Auto_Assigned_Account : Header.Customer;
     Header_Lock lock;
     bool written = false;
+    std::shared_ptr<const Prepared_Work_Orders> kitchen;
     Result result = In_Transaction([&] {
         // Run again from here when the server rolled back a conflicting run.
         m_headerRefusal.clear();
         m_othersMet = false;
+        kitchen.reset();
         lock = Lock_Header(now);
         written = !lock.Closed && Write_Saved_Order(lock, customer, status, now);
+        // The kitchen's sheet is owed with the save, whatever happens after its commit.
+        if (written && m_env.Prepare_Kitchen)
+            kitchen = m_env.Prepare_Kitchen(lock.Order, status == 9);
     });
     m_deliverCommand = false;
     if (result.Status == Outcome::Failed && Sql::writeUnknown(result.Message))
@@ -929,7 +934,12 @@ OrderEditLogic::Result OrderEditLogic::Save_Order()
     m_loadedHeader = Header;
     m_headerLoaded = true;
     Flush_Events();
-    Send_Kitchen_Changes(lock.Order, status);
+    if (m_env.Prepare_Kitchen) {
+        if (kitchen && m_env.Print_Kitchen)
+            m_env.Print_Kitchen(*kitchen);
+    } else {
+        Send_Kitchen_Changes(lock.Order, status);
+    }
     return result;
 }
 
@@ -968,9 +978,9 @@ OrderEditLogic::Result OrderEditLogic::Show_Stored_After_Unknown(long order, con
     if (wasNew || m_loadedStatus != loadedStatus)
         m_tx.Hold(kOrderStatusChanged, order, wasNew ? -1 : loadedStatus, m_loadedStatus);
     Flush_Events();
-    // The kitchen's sheet compares the stored lines with what the kitchen was last sent, in its
-    // own transaction after this save's: a save that was stored gives its change, one that was
-    // not gives nothing, and what was sent is never sent again.
+    // A save that was stored left its sheet owed (or, without a preparation in the save, the
+    // stored lines are compared with what the kitchen was last sent): one that was not gives
+    // nothing, and what was sent is never sent again.
     Send_Kitchen_Changes(order, m_loadedStatus);
     return result;
 }

@@ -7,12 +7,14 @@
 #include "ModulePreferences.h"
 #include "Money.h"
 #include "OrderEditLines.h"
+#include "Prepared_Work_Orders.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -94,6 +96,11 @@ public:
         // The kitchen's part of a save, after its commit (order, cancelled): the change sheet of
         // an order the kitchen was sent, as a till's save prints it. Unset: none.
         std::function<void(long order, bool cancelled)> Kitchen_Changes;
+        // When set, the kitchen's part is compared inside the save's transaction (its sheet is
+        // owed with the save, and a DbError rolls the save back), and Print_Kitchen prints that
+        // sheet after the commit; Kitchen_Changes then serves a save whose answer was lost.
+        std::function<std::shared_ptr<const Prepared_Work_Orders>(long order, bool cancelled)> Prepare_Kitchen;
+        std::function<void(const Prepared_Work_Orders& sheet)> Print_Kitchen;
         // Called before each statement of a save or deletion with its running number (tests
         // break a save there).
         std::function<void(int statement)> Statement_Hook;

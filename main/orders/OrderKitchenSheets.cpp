@@ -39,8 +39,20 @@ OrderKitchenSheets::OrderKitchenSheets(AppContext& ctx, KitchenWorkList::Hooks h
 {
 }
 
+std::shared_ptr<const Prepared_Work_Orders> OrderKitchenSheets::Prepare(long order, bool cancelled)
+{
+    return m_list.Prepare_Sent_Changes(qint32(order), cancelled);
+}
+
+void OrderKitchenSheets::Print(const Prepared_Work_Orders& sheet)
+{
+    if (const auto* prepared = dynamic_cast<const Work_Order_Sheet*>(&sheet))
+        m_list.Print_Work_Orders(*prepared, false);
+}
+
 bool OrderKitchenSheets::Send(long order, bool cancelled)
 {
+    m_list.Print_Owed(qint32(order));
     try {
         if (const auto sheet = m_list.Prepare_Sent_Changes(qint32(order), cancelled))
             m_list.Print_Work_Orders(*sheet, false);

@@ -105,6 +105,10 @@ UCOrderList::Setup UCOrderList::From_Context(PravikContext& ctx, Order_Routing_S
     };
     auto kitchen = std::make_shared<OrderKitchenSheets>(ctx, std::move(kitchenHooks));
     e.Kitchen_Changes = [kitchen](long order, bool cancelled) { kitchen->Send(order, cancelled); };
+    e.Prepare_Kitchen = [kitchen](long order, bool cancelled) { return kitchen->Prepare(order, cancelled); };
+    e.Print_Kitchen = [kitchen](const Prepared_Work_Orders& sheet) { kitchen->Print(sheet); };
+    // What the kitchen is owed goes out from the main program too.
+    kitchen->Start_Sweep();
 
     auto& src = s.Sources;
     src.Status_List = ModuleLocalization::Order_Status_List(ctx.Profile, style);

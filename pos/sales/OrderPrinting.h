@@ -19,8 +19,9 @@ public:
     // save's transaction; gives what the save's sheets print. Throws DbError, which rolls the
     // save back.
     virtual std::shared_ptr<const Prepared_Work_Orders> Prepare_Work_Orders(qint32 order, bool cancelled) = 0;
-    // The kitchen work order of a save's changes (`prepared`, from its preparation), or of the
-    // changes as last stored when none; with the notice shown meanwhile when `showNotice`.
+    // The kitchen work order of a save's changes (`prepared`, from its preparation), or, when
+    // none, the order's owed sheets and then its changes since its last sheet, prepared here;
+    // with the notice shown meanwhile when `showNotice`. What no printer took stays owed.
     virtual void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice,
                                    const Prepared_Work_Orders* prepared = nullptr) = 0;
     // The printing notice, the order fiche on every fiche printer of this terminal, the notice

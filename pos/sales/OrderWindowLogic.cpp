@@ -477,7 +477,6 @@ void OrderWindowLogic::Hold_Unsettled(const ModuleOrderHandler::Current_Order& n
     u.Order = m_order;
     u.Cancelled = next.Status == 9;
     u.Prints_Kitchen = run.printsKitchen;
-    u.Kitchen = run.kitchen;
     // The same conditions as Adopt_Written's, of the save as it was sent.
     const int type = Type_To_Store(next);
     const bool addressMissing = checkAddress && type == 0 && m_fields.Delivery_Address.trimmed().isEmpty();
@@ -519,8 +518,9 @@ void OrderWindowLogic::Settle_Commits(Result& result)
                 // The save stands; the fiche can be printed from the window.
             }
         }
+        // Its sheets were written owed with it: they go out from there, once across programs.
         if (printing && u.Prints_Kitchen) {
-            printing->Print_Work_Orders(u.Order, u.Cancelled, true, u.Kitchen.get());
+            printing->Print_Work_Orders(u.Order, u.Cancelled, true, nullptr);
             result.Kitchen_Sent = true;
         }
         if (u.Message && m_ctx.Send_Order_Message)
@@ -545,8 +545,14 @@ OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandle
 
     OrderPrinting* printing = m_ctx.Order_Printing;
     if (!Platform_Order(m_current.Order_Type) && !skipPrinting && printing && wasChanged
-        && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint)
-        printing->Print_Order_Fiche(m_order);
+        && result.Status == Outcome::Saved && m_current.Status < 3 && m_autoPrint) {
+        try {
+            printing->Print_Order_Fiche(m_order);
+        } catch (const DbError&) {
+            // The save stands and its kitchen sheet is owed: that is what the operator hears;
+            // the fiche can be printed from the window.
+        }
+    }
     if (run.printsKitchen && printing)
         printing->Print_Work_Orders(m_order, m_current.Status == 9, true, run.kitchen.get());
     result.No_Kitchen_Printer = Tell_No_Kitchen_Printer(skipPrinting);

@@ -208,8 +208,7 @@ private:
         QVariant Mark; // the transaction's own mark (SqlDialect::transactionMark)
         qint32 Order = 0;
         bool Cancelled = false;
-        bool Prints_Kitchen = false;
-        std::shared_ptr<const Prepared_Work_Orders> Kitchen; // compared in its transaction
+        bool Prints_Kitchen = false; // its sheets are owed in the database until printed
         bool Fiche = false;
         bool Message = false;
         qint32 Customer = 0;

@@ -647,6 +647,16 @@ QString Refusal_Page(const QString& user, const QString& table, const QString& r
            + QStringLiteral("'>Sepeti Boşalt ve Masalara Dön</a></td></tr></table></BODY></HTML>");
 }
 
+QString Notice_Page(const QString& user, const QString& notice, const QString& scriptTag)
+{
+    const QString u = Html_Escape(user);
+    return Page_Head + Body_Style + QStringLiteral("</STYLE>") + scriptTag
+           + QStringLiteral("</script></HEAD><BODY><table width=100% height=100% border=0><tr><td align=center "
+                            "valign=center><img src='TvtRes-Attention.png'/><br/><br/>")
+           + Html_Escape(notice) + QStringLiteral("<br/><br/><a href='/TABLESELECT?USER=") + u
+           + QStringLiteral("'>Masalara Dön</a></td></tr></table></BODY></HTML>");
+}
+
 QString Kitchen_Type_Label(int type)
 {
     static const char* const labels[] = {"Paket", "Masa Servis", "Paket (SS)", "Paket (YS)", "Paket (Çizelge)",

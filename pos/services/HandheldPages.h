@@ -90,6 +90,8 @@ QString Basket_Page(const QString& user, const QString& table, bool changed, con
 // The page that answers an execution the server refused: the reason, a way back to the
 // basket and one that leaves the table (dropping the basket).
 QString Refusal_Page(const QString& user, const QString& table, const QString& reason, const QString& scriptTag);
+// A notice to the waiter (a kitchen sheet owed after a stored order), with a way to the tables.
+QString Notice_Page(const QString& user, const QString& notice, const QString& scriptTag);
 
 // The kitchen display ("/WSL"): the orders sent to the kitchen and the lines of one of them.
 struct Kitchen_Order {

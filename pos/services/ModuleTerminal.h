@@ -3,7 +3,9 @@
 #include "OrderPrinting.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 struct TavloContext;
 
@@ -22,10 +24,12 @@ enum Live_Status : int {
 // The printings a request can ask for; unset ones print nothing.
 struct Printing {
     // The kitchen work orders of an order, printed without a progress window: those of
-    // `prepared` (a comparison made inside the save's transaction), or prepared here when none;
-    // the order's status tells a cancelled one (9). False when a printer did not take its sheet
-    // (said where the program shows its problems).
-    std::function<bool(qint32 order, int status, const Prepared_Work_Orders* prepared)> Work_Orders;
+    // `prepared` (a comparison made inside the save's transaction), or the order's owed sheets
+    // and a comparison prepared here when none; the order's status tells a cancelled one (9).
+    // Gives the printers a sheet stays owed to (empty when every sheet went out; said where
+    // the program shows its problems), nullopt when the database stopped a preparation here.
+    std::function<std::optional<QStringList>(qint32 order, int status, const Prepared_Work_Orders* prepared)>
+        Work_Orders;
     // The order fiche, prepared and printed on the slip printers ("PREDEFINEDPRN").
     std::function<void(qint32 order)> Order_Fiche;
     // The kitchen comparison of a save, inside its transaction. Throws DbError.

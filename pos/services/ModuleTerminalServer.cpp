@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "HandheldPages.h"
+#include "KitchenWorkList.h"
 #include "OutsideNumber.h"
 #include "TerminalServerLog.h"
 #include "WriterTurn.h"
@@ -31,10 +32,9 @@ void ModuleTerminalServer::Set_Services(Services services)
     orders.Prepare_Work_Orders = m_services.Printing.Prepare_Work_Orders;
     orders.Statement_Hook = m_services.Statement_Hook;
     // An execution found stored after its outcome was unknown: the kitchen gets its part once.
-    orders.Found_Stored = [this](qint32 order, int status, std::shared_ptr<const Prepared_Work_Orders> kitchen,
-                                 const QString& client) {
+    orders.Found_Stored = [this](qint32 order, int status, const QString& client) {
         const bool fiche = m_pos.AutoPrint_Terminal;
-        Queue([this, order, status, fiche, client, kitchen] { PrintOrder(order, status, fiche, true, client, kitchen.get()); });
+        Queue([this, order, status, fiche, client] { PrintOrder(order, status, fiche, true, client, nullptr); });
     };
     m_logic.Set_Services(std::move(orders));
 }
@@ -289,6 +289,13 @@ QString ModuleTerminalServer::BuildTablesPage(const QString& query, const QStrin
     } catch (const DbError& e) {
         WriteErrorLog(QStringLiteral("BuildTablesPage"), 0, e.what());
         return {};
+    }
+    if (const auto owed = m_kitchenOwed.find(client); owed != m_kitchenOwed.end()) {
+        const QString notice = KitchenWorkList::Owed_Text(*owed).simplified();
+        m_kitchenOwed.erase(owed);
+        return HandheldPages::Notice_Page(HttpRequestRoute::Fixed_Value(query, QStringLiteral("USER="), 3,
+                                                                        QStringLiteral("000")),
+                                          notice, m_scriptTag);
     }
     // Kept by user and address while the floor shows the same.
     const QString& userName = m_users.at(user).EMP_Name;
@@ -721,9 +728,9 @@ QString ModuleTerminalServer::ExecuteOrder(const QString& query, const QString& 
         m_log(client, QStringLiteral("Siparişin sevk edilip edilmediği bilinmiyor : \"") + description
                           + QStringLiteral("\" (") + QString::number(r.Order) + QStringLiteral(")"));
         // Found stored: the kitchen gets this save's part once, as after a plain execution.
-        if (r.Kitchen) {
+        if (r.Found_Stored) {
             const bool fiche = m_pos.AutoPrint_Terminal;
-            Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Order_Status, fiche, true, client, r.Kitchen.get()); });
+            Queue([this, r, fiche, client] { PrintOrder(r.Order, r.Order_Status, fiche, true, client, nullptr); });
         }
         return HandheldPages::Refusal_Page(
             k.User_Key, k.Table_Key,
@@ -770,11 +777,15 @@ void ModuleTerminalServer::PrintOrder(qint32 order, int status, bool fiche, bool
     m_log(printing, QStringLiteral("Print Step - 2"));
     try {
         if (workOrders && m_pos.Work_Order_Printing_Style > 0 && m_services.Printing.Work_Orders) {
-            // A sheet no printer took is not said to be printed; the failure is in the log.
-            if (m_services.Printing.Work_Orders(order, status, kitchen))
+            // A sheet no printer took is not said to be printed: it is owed, to the printers named.
+            const std::optional<QStringList> owed = m_services.Printing.Work_Orders(order, status, kitchen);
+            if (owed && owed->isEmpty())
                 m_log(client, QStringLiteral("Atölye İş Emri Yazdırıldı (") + number + QStringLiteral(")"));
             else
-                m_log(client, QStringLiteral("Atölye İş Emri yazdırılamadı (") + number + QStringLiteral(")"));
+                m_log(client, QStringLiteral("Atölye İş Emri yazdırılamadı (") + number + QStringLiteral(")")
+                                  + (owed ? QStringLiteral(": ") + owed->join(QStringLiteral(", ")) : QString()));
+            if (owed && !owed->isEmpty())
+                m_kitchenOwed.insert(client, *owed);
         }
         if (!fiche || status == 8 || status == 9 || !m_services.Printing.Order_Fiche)
             return;

@@ -209,5 +209,8 @@ private:
     QByteArray m_statusesBytes;
     quint64 m_statusesFloor = 0;
     QHash<QString, Tables_Page_Kept> m_tablesPages; // by user index and address
+    // The printers a terminal's stored order still owes its kitchen sheet to, told with the
+    // next tables page that terminal asks for (printing runs after the execution's answer).
+    QHash<QString, QStringList> m_kitchenOwed;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -622,7 +622,7 @@ void TerminalOrderLogic::Settle_Unknown(const QString& tableCode, qint32 user, c
     if (!stored) {
         // Not known: the basket must not be written over the bill a second time, nor the kitchen
         // sent lines that may not be stored. Both wait until the basket can be looked at.
-        Open_Save open{tableCode, user, r.Order, r.Order_Status, terminal, std::move(r.Kitchen), std::nullopt};
+        Open_Save open{tableCode, user, r.Order, r.Order_Status, terminal, std::nullopt};
         if (const auto loaded = m_loaded.constFind(key); loaded != m_loaded.constEnd())
             open.Loaded = *loaded;
         m_openSaves.insert(key, std::move(open));
@@ -640,6 +640,9 @@ void TerminalOrderLogic::Settle_Unknown(const QString& tableCode, qint32 user, c
     m_loaded.remove(key);
     m_opened.remove(tableCode);
     m_sent.insert(key);
+    // Its sheets are owed in the database: printed from there, once.
+    r.Kitchen.reset();
+    r.Found_Stored = true;
 }
 
 bool TerminalOrderLogic::Settle_Open_Saves(const QString& tableCode, qint32 waiter, QString& error)
@@ -656,7 +659,7 @@ bool TerminalOrderLogic::Settle_Open_Saves(const QString& tableCode, qint32 wait
             m_opened.remove(save.Table_Code);
             m_sent.insert(key);
             if (m_services.Found_Stored)
-                m_services.Found_Stored(save.Order, save.Order_Status, std::move(save.Kitchen), save.Terminal);
+                m_services.Found_Stored(save.Order, save.Order_Status, save.Terminal);
         } else if (save.Loaded) {
             m_loaded.insert(key, std::move(*save.Loaded));
         }

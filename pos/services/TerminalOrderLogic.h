@@ -50,10 +50,9 @@ public:
         // Called before each statement of an execution (tests break it there); may throw DbError.
         std::function<void()> Statement_Hook;
         // An execution whose outcome was not known when it ran, found stored later: its order, its
-        // status as written, its kitchen comparison (null: none) and the terminal that sent it.
-        std::function<void(qint32 order, int status, std::shared_ptr<const Prepared_Work_Orders> kitchen,
-                           const QString& terminal)>
-            Found_Stored;
+        // status as written and the terminal that sent it (its kitchen sheets are owed in the
+        // database).
+        std::function<void(qint32 order, int status, const QString& terminal)> Found_Stored;
     };
 
     TerminalOrderLogic(Database& db, const ModuleItemTree::Item_Tree& tree,
@@ -163,8 +162,11 @@ public:
         Execute_Outcome Status = Execute_Outcome::Failed;
         qint32 Order = -1;
         int Order_Status = 0; // as written
-        // The save's kitchen comparison; with Unknown only when the save was found stored.
+        // The save's kitchen comparison, after a write; a save whose answer was lost leaves its
+        // sheets owed in the database (KitchenWorkList), printed from there.
         std::shared_ptr<const Prepared_Work_Orders> Kitchen;
+        // Unknown: the save was found stored meanwhile, and what it owes can go out.
+        bool Found_Stored = false;
         QString Refusal;
         // Refused: the basket was emptied. Fate (not empty) says where its bill went; a bill still
         // open on the table was loaded into the basket again (Reloaded). Unsent: "2 x Salata".
@@ -184,11 +186,11 @@ public:
     // status, and empties the basket, in one transaction that first locks the header row. `user`
     // is the waiter (employee), `terminal` the address written as the order's terminal.
     // When the commit's answer is lost the basket is looked at: emptied, the save was stored
-    // (Unknown, with its kitchen comparison as after a write); still there, nothing was stored
+    // (Unknown, Found_Stored); still there, nothing was stored
     // (Failed) and the basket stays loaded for the retry. Unreadable (Unknown, no kitchen
     // comparison), the save stays open: the next call for the waiter's table (opening, leaving,
     // adding, counting, executing) looks at the basket first and fails while it cannot, so that
-    // nothing is written twice; found stored, the kitchen comparison goes to Found_Stored, else
+    // nothing is written twice; found stored, its order goes to Found_Stored, else
     // the basket is taken as loaded again. A call for any table looks at every save left open.
     Execute_Result Execute(const QString& tableCode, qint32 user, const QString& terminal);
 
@@ -265,7 +267,6 @@ private:
         qint32 Order = 0;
         int Order_Status = 0;
         QString Terminal;
-        std::shared_ptr<const Prepared_Work_Orders> Kitchen;
         std::optional<Loaded_Order> Loaded;
     };
     QHash<QString, Open_Save> m_openSaves;

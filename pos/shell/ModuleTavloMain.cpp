@@ -90,6 +90,9 @@ int Main(int argc, char** argv)
         }
         return 1;
     }
+    // What the kitchen is owed (after a lost answer, a refusing queue or a restart) goes out
+    // from here too, once the database and the printer answer.
+    printing.Start_Owed_Sweep();
     if (ctx.Dine_Out_Mode) {
         auto* w = new FormDineOut(shell);
         w->setAttribute(Qt::WA_DeleteOnClose);

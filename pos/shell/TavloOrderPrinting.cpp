@@ -45,14 +45,24 @@ std::shared_ptr<const Prepared_Work_Orders> TavloOrderPrinting::Prepare_Work_Ord
 void TavloOrderPrinting::Print_Work_Orders(qint32 order, bool cancelled, bool showNotice,
                                            const Prepared_Work_Orders* prepared)
 {
-    try {
-        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
-            m_workOrders.Print_Work_Orders(*sheet, showNotice);
-        else
-            m_workOrders.Print_Work_Orders(order, cancelled, showNotice);
-    } catch (const DbError& e) {
-        Log_Failure(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), e.message());
+    // A prepared sheet is printed (or kept owed) by the work list and never throws.
+    if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared)) {
+        m_workOrders.Print_Work_Orders(*sheet, showNotice);
+        return;
     }
+    // What the order owes first, then what it changed since, prepared here.
+    m_workOrders.Print_Owed(order);
+    try {
+        if (const auto sheet = m_workOrders.Prepare_Work_Orders(order, cancelled))
+            m_workOrders.Print_Work_Orders(*sheet, showNotice);
+    } catch (const DbError& e) {
+        Log_Failure(QStringLiteral("ModuleWorkShopList.Prepare_Work_Orders"), e.message());
+    }
+}
+
+void TavloOrderPrinting::Start_Owed_Sweep(int ms)
+{
+    m_workOrders.Start_Sweep(ms);
 }
 
 void TavloOrderPrinting::Print_Order_Fiche(qint32 order)
@@ -78,15 +88,6 @@ void TavloOrderPrinting::Print_Item_Labels(qint32 order)
     Hide_Notice();
 }
 
-namespace {
-
-bool Took_Every_Sheet(const KitchenWorkList::Print_Result& r)
-{
-    return !r.Template_Failed && r.Failed_Printers.isEmpty();
-}
-
-} // namespace
-
 bool TavloOrderPrinting::Kitchen_Printer_Chosen()
 {
     return KitchenWorkList::Printer_Chosen(m_ctx.db(), m_ctx.POS.Work_Order_Printing_Style, m_ctx.POS.Work_Order_Printer);
@@ -98,17 +99,19 @@ ModuleTerminal::Printing TavloOrderPrinting::Terminal_Printing()
     p.Prepare_Work_Orders = [this](qint32 order, bool cancelled) -> std::shared_ptr<const Prepared_Work_Orders> {
         return m_workOrders.Prepare_Work_Orders(order, cancelled);
     };
-    p.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders* prepared) {
+    p.Work_Orders = [this](qint32 order, int status,
+                           const Prepared_Work_Orders* prepared) -> std::optional<QStringList> {
         const bool cancelled = status == kCancelledStatus;
+        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
+            return m_workOrders.Print_Work_Orders(*sheet, false).Owed_Printers;
+        m_workOrders.Print_Owed(order);
         try {
-            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
-                return Took_Every_Sheet(m_workOrders.Print_Work_Orders(*sheet, false));
             if (const auto sheet = m_workOrders.Prepare_Work_Orders(order, cancelled))
-                return Took_Every_Sheet(m_workOrders.Print_Work_Orders(*sheet, false));
-            return true;
+                return m_workOrders.Print_Work_Orders(*sheet, false).Owed_Printers;
+            return QStringList();
         } catch (const DbError& e) {
             Log_Failure(QStringLiteral("ModuleWorkShopList.Prepare_Work_Orders"), e.message());
-            return false;
+            return std::nullopt;
         }
     };
     p.Order_Fiche = [this](qint32 order) {

@@ -35,6 +35,10 @@ public:
     // in their own transaction and never throw.
     ModuleTerminal::Printing Terminal_Printing();
 
+    // Prints the kitchen's owed sheets on a timer, for as long as this object lives.
+    void Start_Owed_Sweep(int ms = KitchenWorkList::kSweepMs);
+    ModuleWorkShopList& Work_List() { return m_workOrders; }
+
     // The wait after each printed form (the engines' 2000 ms; tests set 0).
     void Set_Wait_Ms(int ms);
 

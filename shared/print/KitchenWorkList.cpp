@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "Database.h"
+#include "DbError.h"
 #include "ModuleGeneral.h"
 #include "ModuleLocalization.h"
 #include "OrderQuantities.h"
@@ -11,11 +12,21 @@
 #include "TemplatePrinting.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QTimer>
 #include <QHash>
 #include <QSqlQuery>
+#include <cerrno>
 #include <map>
+#include <signal.h>
 
 const QString KitchenWorkList::kNoCategoryFilter = QStringLiteral("NO-CAT-FILTER");
+const QString KitchenWorkList::kPrinterMark = QStringLiteral("=");
 
 namespace {
 
@@ -42,7 +53,10 @@ KitchenWorkList::KitchenWorkList(AppContext& ctx, TemplatePrinting& engine, std:
     : m_ctx(ctx), m_engine(engine), m_settings(std::move(settings)), m_hooks(std::move(hooks))
 {
     m_snapshot.reserve(kWorkOrderInitialSlots);
+    Identity = This_Process();
 }
+
+KitchenWorkList::~KitchenWorkList() = default;
 
 bool KitchenWorkList::No_Printer(const QString& name)
 {
@@ -156,22 +170,11 @@ std::shared_ptr<const Work_Order_Sheet> KitchenWorkList::Prepare(qint32 order, b
                 sheet.reset();
                 return;
             }
-            const std::vector<Snapshot_Entry> before = m_snapshot;
             Compare_And_Store(order, cancelled);
-            // The sheet of this comparison, read before another workstation can store its own.
+            // The sheet of this comparison, read before another workstation can store its own,
+            // and owed until a printer took it.
             *sheet = Read_Sheet(order, cancelled);
-            // A cancelled order's comparison is not stored: nothing to give back.
-            sheet->Prepared = !cancelled;
-            // The stored rows are the snapshot's slots in use, in order; a slot the snapshot had
-            // before holds what the kitchen had of that line.
-            size_t row = 0;
-            for (size_t i = 0; i < m_snapshot.size() && row < sheet->Rows.size(); ++i) {
-                if (m_snapshot[i].Item_Sequence < 0)
-                    continue;
-                if (i < before.size() && before[i].Item_Sequence >= 0)
-                    sheet->Rows[row].Was_Property_String = before[i].Property_String;
-                ++row;
-            }
+            Store_Owed(*sheet);
         });
     } catch (...) {
         // Memory must not claim a comparison that was not stored: the next print reads again.
@@ -334,7 +337,7 @@ Work_Order_Sheet KitchenWorkList::Read_Sheet(qint32 order, bool cancelled)
                               l.value(4).toString(), gone ? -1 : l.value(5).toInt(), l.value(6).toInt(), l.value(7).toFloat(),
                               l.value(8).toFloat(), SqlDialect::readBool(l.value(9)), SqlDialect::readBool(l.value(10)),
                               SqlDialect::readBool(l.value(11)), SqlDialect::readBool(l.value(12)),
-                              l.value(13).toFloat(), {}, l.value(17).toString().trimmed(), {}});
+                              l.value(13).toFloat(), {}, l.value(17).toString().trimmed()});
         lines.push_back(l.value(0).isNull() ? QVariant() : l.value(1));
     }
     l.finish();
@@ -405,7 +408,11 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
     m_engine.Set_Data(615, 0, Regional::Short_Date(dialect.readDate(h.value(13))));
     m_engine.Set_Data(616, 0, Work_Order_Clock_Part(h.value(14).toInt()) + QLatin1Char(':') + Work_Order_Clock_Part(h.value(15).toInt()));
     m_engine.Set_Data(617, 0, Porter_Name(db, order));
-    m_engine.Set_Data(618, 0, orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString());
+    // A repeat says so where the cancellation is told, and on every line.
+    QString state = orderCancelled ? QStringLiteral("İPTAL EDİLDİ") : QString();
+    if (sheet.Repeat)
+        state = state.isEmpty() ? QStringLiteral("TEKRAR") : state + QStringLiteral(" - TEKRAR");
+    m_engine.Set_Data(618, 0, state);
     h.finish();
 
     const ModuleLocalization::Localization& profile = m_ctx.Profile;
@@ -444,6 +451,8 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
             mark = QStringLiteral("MIK: +") + Work_Order_Change_Text(r.Change);
         else if (r.Change < 0)
             mark = QStringLiteral("MIK: ") + Work_Order_Change_Text(r.Change);
+        if (sheet.Repeat)
+            mark = QStringLiteral("TEKRAR ") + mark;
         m_engine.Set_Data(619, row, mark);
 
         for (const QString& option : r.Options) {
@@ -465,64 +474,6 @@ void KitchenWorkList::Report(const QString& icon, const QString& text)
         m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
 }
 
-void KitchenWorkList::Give_Back(const Work_Order_Sheet& sheet, const QStringList& missed)
-{
-    if (!sheet.Prepared)
-        return;
-    Database& db = m_ctx.db();
-    const qint32 order = sheet.Order;
-    const QVariant no = SqlDialect::bindBool(false), yes = SqlDialect::bindBool(true);
-    const QString line = QStringLiteral(" WHERE WSL_Order_Sequence = ? AND WSL_Unique_Identifier = ? AND "
-                                        "WSL_Item_Sequence = ? AND WSL_Item_Canceled = ?");
-    db.runTransaction([&] {
-        db.exists(QStringLiteral("SELECT ORH_Sequence FROM ORDERS_H WHERE ORH_Sequence = ?") + db.dialect().rowLockClause(),
-                  {order});
-        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
-            if (!missed.isEmpty() && !missed.contains(r.Category))
-                continue;
-            const QVariantList key{order, r.Unique_Identifier, r.Item_Sequence};
-            if (r.Added) {
-                db.execute(QStringLiteral("DELETE FROM WORKSHOPLIST") + line, key + QVariantList{no});
-            } else if (r.Canceled) {
-                // Another comparison since may have dropped the cancelled row: it comes back.
-                if (db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Item_Canceled = ?, WSL_Revision_Index = "
-                                              "WSL_Revision_Index - 1")
-                                   + line,
-                               QVariantList{no} + key + QVariantList{yes})
-                    == 0) {
-                    const int slot = db.scalar(QStringLiteral("SELECT COALESCE(MAX(WSL_Sub_Sequence), -1) + 1 FROM "
-                                                              "WORKSHOPLIST WHERE WSL_Order_Sequence = ?"),
-                                               {order})
-                                         .toInt();
-                    db.execute(QStringLiteral("INSERT INTO WORKSHOPLIST (WSL_Order_Sequence, WSL_Sub_Sequence, "
-                                              "WSL_Order_Sub_Sequence, WSL_Unique_Identifier, WSL_Revision_Index, "
-                                              "WSL_Item_Sequence, WSL_Portion, WSL_Quantity, WSL_Property_String, "
-                                              "WSL_Qty_Changed, WSL_Qty_Change_Value, WSL_Item_Canceled, "
-                                              "WSL_Item_New_Added, WSL_Property_Changed) "
-                                              "VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
-                               {order, slot, r.Unique_Identifier, qMax(0, r.Revision - 1), r.Item_Sequence,
-                                double(r.Portion), double(r.Quantity), r.Property_String, no, no, no, no});
-                }
-            } else {
-                if (r.Qty_Changed)
-                    db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Quantity = WSL_Quantity - ?, "
-                                              "WSL_Qty_Changed = ?, WSL_Qty_Change_Value = 0, "
-                                              "WSL_Revision_Index = WSL_Revision_Index - 1")
-                                   + line,
-                               QVariantList{double(r.Change), no} + key + QVariantList{no});
-                if (r.Property_Changed && !r.Was_Property_String.isNull())
-                    db.execute(QStringLiteral("UPDATE WORKSHOPLIST SET WSL_Property_String = ?, WSL_Property_Changed = ?, "
-                                              "WSL_Revision_Index = WSL_Revision_Index - 1")
-                                   + line,
-                               QVariantList{r.Was_Property_String, no} + key + QVariantList{no});
-            }
-        }
-    });
-    // The next preparation reads what is stored now.
-    m_snapshot.clear();
-    m_snapshotOrder = 0;
-}
-
 KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(qint32 order, bool cancelled, bool showProgress)
 {
     if (m_settings().Style <= 0)
@@ -530,22 +481,412 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(qint32 order, b
     return Print_Work_Orders(Read_Sheet(order, cancelled), showProgress);
 }
 
+namespace {
+
+// One program at a time prints an owed sheet here: a print waits for its form with a local
+// loop, and the sweep of another list of this program must not take what is being printed.
+bool g_printing = false;
+
+struct Printing_Now {
+    bool was;
+    Printing_Now() : was(g_printing) { g_printing = true; }
+    ~Printing_Now() { g_printing = was; }
+};
+
+// What was printed while its row could not be settled: settled first at the next sweep.
+struct Kept_Settle {
+    qint32 order;
+    int sub;
+    QStringList missed;
+};
+std::vector<Kept_Settle>& Kept()
+{
+    static std::vector<Kept_Settle> kept;
+    return kept;
+}
+
+QJsonArray Rows_To_Json(const Work_Order_Sheet& sheet)
+{
+    QJsonArray rows;
+    for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+        QJsonObject o;
+        o[QLatin1String("id")] = r.Unique_Identifier;
+        o[QLatin1String("item")] = r.Item_Sequence;
+        o[QLatin1String("code")] = r.User_Code;
+        o[QLatin1String("text")] = r.Description;
+        o[QLatin1String("cat")] = r.Category;
+        o[QLatin1String("unit")] = r.Unit;
+        o[QLatin1String("rev")] = r.Revision;
+        o[QLatin1String("qty")] = double(r.Quantity);
+        o[QLatin1String("por")] = double(r.Portion);
+        o[QLatin1String("new")] = r.Added;
+        o[QLatin1String("cancel")] = r.Canceled;
+        o[QLatin1String("prop")] = r.Property_Changed;
+        o[QLatin1String("qtych")] = r.Qty_Changed;
+        o[QLatin1String("change")] = double(r.Change);
+        o[QLatin1String("options")] = QJsonArray::fromStringList(r.Options);
+        o[QLatin1String("mask")] = r.Property_String;
+        rows.append(o);
+    }
+    return rows;
+}
+
+std::vector<Work_Order_Sheet::Row> Rows_From_Json(const QString& text)
+{
+    std::vector<Work_Order_Sheet::Row> out;
+    const QJsonArray rows = QJsonDocument::fromJson(text.toUtf8()).array();
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        Work_Order_Sheet::Row r;
+        r.Unique_Identifier = o[QLatin1String("id")].toInt();
+        r.Item_Sequence = o[QLatin1String("item")].toInt();
+        r.User_Code = o[QLatin1String("code")].toString();
+        r.Description = o[QLatin1String("text")].toString();
+        r.Category = o[QLatin1String("cat")].toString();
+        r.Unit = o[QLatin1String("unit")].toInt();
+        r.Revision = o[QLatin1String("rev")].toInt();
+        r.Quantity = float(o[QLatin1String("qty")].toDouble());
+        r.Portion = float(o[QLatin1String("por")].toDouble());
+        r.Added = o[QLatin1String("new")].toBool();
+        r.Canceled = o[QLatin1String("cancel")].toBool();
+        r.Property_Changed = o[QLatin1String("prop")].toBool();
+        r.Qty_Changed = o[QLatin1String("qtych")].toBool();
+        r.Change = float(o[QLatin1String("change")].toDouble());
+        for (const QJsonValue& option : o[QLatin1String("options")].toArray())
+            r.Options << option.toString();
+        r.Property_String = o[QLatin1String("mask")].toString();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+QString Read_Line(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+}
+
+} // namespace
+
+QString KitchenWorkList::Process_Start(qint64 pid)
+{
+    // Field 22 of the process's stat line, after the name in parentheses (which may hold blanks).
+    const QString stat = Read_Line(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+    if (close < 0)
+        return {};
+    const QStringList fields = stat.mid(close + 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return fields.size() > 19 ? fields[19] : QString();
+}
+
+KitchenWorkList::Claimant KitchenWorkList::This_Process()
+{
+    // The process namespace too: a number seen from another container names another process.
+    const QString ns = QFileInfo(QStringLiteral("/proc/self/ns/pid")).symLinkTarget();
+    Claimant c;
+    c.Host = (QSysInfo::machineHostName() + QLatin1Char(' ')
+              + Read_Line(QStringLiteral("/proc/sys/kernel/random/boot_id")) + QLatin1Char(' ')
+              + QFileInfo(ns).fileName())
+                 .left(255);
+    c.Pid = QCoreApplication::applicationPid();
+    c.Start = Process_Start(c.Pid);
+    return c;
+}
+
+QString KitchenWorkList::Owed_Text(const QStringList& printers)
+{
+    QString list;
+    for (const QString& p : printers)
+        list += p + QLatin1Char('\n');
+    return QStringLiteral("Sipariş kaydedildi; iş emri aşağıdaki yazıcılara basılamadı. Yazıcı ve veri tabanı yeniden "
+                          "cevap verdiğinde kendiliğinden basılacak.\n\n")
+        + list;
+}
+
+void KitchenWorkList::Store_Owed(Work_Order_Sheet& sheet)
+{
+    const Settings settings = m_settings();
+    bool listed = false;
+    for (const Work_Order_Sheet::Row& r : sheet.Rows)
+        listed = listed || sheet.Cancelled || r.Added || r.Canceled || r.Qty_Changed || r.Property_Changed;
+    if (!listed)
+        return;
+    sheet.Filters.clear();
+    sheet.Printers.clear();
+    if (settings.Style == 2) {
+        Collect_Category_Printers(sheet);
+        for (const Category_Printer& c : m_categoryPrinters)
+            if (!No_Printer(c.Printer)) {
+                sheet.Filters << c.Code;
+                sheet.Printers << c.Printer;
+            }
+    } else if (!No_Printer(settings.Printer)) {
+        // The printer itself: another program's one-printer setting may name another.
+        sheet.Filters << kPrinterMark + settings.Printer.trimmed();
+        sheet.Printers << settings.Printer.trimmed();
+    }
+    // Nowhere to print: nothing is owed (a new database sends to no kitchen).
+    if (sheet.Filters.isEmpty())
+        return;
+    Database& db = m_ctx.db();
+    Statement();
+    sheet.Owed = db.scalar(QStringLiteral("SELECT COALESCE(MAX(WSO_Sub_Sequence), 0) + 1 FROM WORKSHOPOWED "
+                                          "WHERE WSO_Order_Sequence = ?"),
+                           {sheet.Order})
+                     .toInt();
+    Statement();
+    db.execute(QStringLiteral("INSERT INTO WORKSHOPOWED (WSO_Order_Sequence, WSO_Sub_Sequence, WSO_Cancelled, "
+                              "WSO_Sheet, WSO_Categories, WSO_State, WSO_Repeat, WSO_Told) VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
+               {sheet.Order, sheet.Owed, SqlDialect::bindBool(sheet.Cancelled),
+                QString::fromUtf8(QJsonDocument(Rows_To_Json(sheet)).toJson(QJsonDocument::Compact)),
+                sheet.Filters.join(QLatin1Char('\n')), SqlDialect::bindBool(false), SqlDialect::bindBool(false)});
+}
+
+std::vector<KitchenWorkList::Owed_Sheet> KitchenWorkList::Read_Owed(qint32 order)
+{
+    Database& db = m_ctx.db();
+    std::vector<Owed_Sheet> out;
+    QString sql = QStringLiteral("SELECT WSO_Order_Sequence, WSO_Sub_Sequence, WSO_Cancelled, WSO_Sheet, WSO_Categories, "
+                                 "WSO_State, WSO_Claim_Host, WSO_Claim_Pid, WSO_Claim_Start, WSO_Claim_Time, "
+                                 "WSO_Repeat, WSO_Told FROM WORKSHOPOWED");
+    QVariantList binds;
+    if (order != 0) {
+        sql += QStringLiteral(" WHERE WSO_Order_Sequence = ?");
+        binds << order;
+    }
+    sql += QStringLiteral(" ORDER BY WSO_Order_Sequence, WSO_Sub_Sequence");
+    db.forEachRow(sql, binds, [&](const QSqlQuery& q) {
+        Owed_Sheet o;
+        o.Sheet.Order = q.value(0).toInt();
+        o.Sheet.Owed = q.value(1).toInt();
+        o.Sheet.Cancelled = SqlDialect::readBool(q.value(2));
+        o.Sheet.Rows = Rows_From_Json(q.value(3).toString());
+        o.Sheet.Filters = q.value(4).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        o.State = q.value(5).toInt();
+        o.Held_By = {q.value(6).toString(), q.value(7).toLongLong(), q.value(8).toString()};
+        o.Claimed = db.dialect().readDateTime(q.value(9));
+        o.Sheet.Repeat = SqlDialect::readBool(q.value(10));
+        o.Told = SqlDialect::readBool(q.value(11));
+        out.push_back(std::move(o));
+    });
+    return out;
+}
+
+bool KitchenWorkList::Holder_Gone(const Owed_Sheet& owed) const
+{
+    if (owed.State != 1)
+        return false;
+    if (owed.Held_By.Host == Identity.Host && !Identity.Start.isEmpty()) {
+        // On this machine the process table tells; a number taken over by another process is
+        // another program.
+        // A process that the table hides from this one still answers kill(0) with EPERM.
+        if (::kill(pid_t(owed.Held_By.Pid), 0) != 0 && errno == ESRCH)
+            return true;
+        const QString start = Process_Start(owed.Held_By.Pid);
+        return !start.isEmpty() && start != owed.Held_By.Start;
+    }
+    // Another machine, or one whose process table cannot be read: the hold's age alone.
+    return !owed.Claimed.isValid()
+        || owed.Claimed.secsTo(QDateTime::currentDateTime()) > Foreign_Claim_Seconds;
+}
+
+bool KitchenWorkList::Claim(const Owed_Sheet& owed, bool stale)
+{
+    Database& db = m_ctx.db();
+    QString sql = QStringLiteral("UPDATE WORKSHOPOWED SET WSO_State = 1, WSO_Claim_Host = ?, WSO_Claim_Pid = ?, "
+                                 "WSO_Claim_Start = ?, WSO_Claim_Time = ?, WSO_Repeat = ? "
+                                 "WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ? AND WSO_State = ?");
+    QVariantList binds{Identity.Host, Identity.Pid, Identity.Start,
+                       db.dialect().bindDateTime(QDateTime::currentDateTime()),
+                       SqlDialect::bindBool(owed.Sheet.Repeat || stale), owed.Sheet.Order, owed.Sheet.Owed, owed.State};
+    if (owed.State == 1) {
+        // Only from the holder this program found: two programs finding it gone take turns.
+        sql += QStringLiteral(" AND WSO_Claim_Host = ? AND WSO_Claim_Pid = ? AND WSO_Claim_Start = ?");
+        binds << owed.Held_By.Host << owed.Held_By.Pid << owed.Held_By.Start;
+    }
+    return db.execute(sql, binds) == 1;
+}
+
+void KitchenWorkList::Settle(qint32 order, int sub, const QStringList& missed)
+{
+    Database& db = m_ctx.db();
+    if (missed.isEmpty()) {
+        db.execute(QStringLiteral("DELETE FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ?"),
+                   {order, sub});
+        return;
+    }
+    db.execute(QStringLiteral("UPDATE WORKSHOPOWED SET WSO_State = 0, WSO_Categories = ?, WSO_Told = ?, "
+                              "WSO_Claim_Host = NULL, WSO_Claim_Pid = NULL, WSO_Claim_Start = NULL, "
+                              "WSO_Claim_Time = NULL WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ?"),
+               {missed.join(QLatin1Char('\n')), SqlDialect::bindBool(true), order, sub});
+}
+
+QStringList KitchenWorkList::Printers_Of(const QStringList& filters)
+{
+    QStringList out;
+    for (const QString& f : filters) {
+        if (f.startsWith(kPrinterMark)) {
+            out << f.mid(1);
+            continue;
+        }
+        const QString printer = m_ctx.db()
+                                    .scalar(QStringLiteral("SELECT CAT_WOPrinter FROM CATEGORIES WHERE CAT_Code = ?"), {f})
+                                    .toString()
+                                    .trimmed();
+        out << (printer.isEmpty() ? f : printer);
+    }
+    return out;
+}
+
+void KitchenWorkList::Settle_Kept()
+{
+    std::vector<Kept_Settle>& kept = Kept();
+    while (!kept.empty()) {
+        Settle(kept.front().order, kept.front().sub, kept.front().missed);
+        kept.erase(kept.begin());
+    }
+}
+
 KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Order_Sheet& sheet, bool showProgress)
 {
+    if (m_settings().Style <= 0)
+        return {};
+    if (sheet.Owed == 0)
+        return Print_Sheet(sheet, showProgress, {}, nullptr);
+    Printing_Now now;
+    Print_Result result;
+    try {
+        Owed_Sheet owed;
+        owed.Sheet.Order = sheet.Order;
+        owed.Sheet.Owed = sheet.Owed;
+        owed.Sheet.Repeat = sheet.Repeat;
+        if (!Claim(owed, false)) {
+            result.Taken_Elsewhere = true;
+            return result;
+        }
+    } catch (const DbError& e) {
+        // Stored, and owed: the sweep prints it once the database answers.
+        result.Owed = result.Database_Failed = true;
+        result.Owed_Printers = sheet.Printers;
+        Report(QStringLiteral("Poor.Png"), Owed_Text(sheet.Printers) + QLatin1Char('\n') + e.message());
+        return result;
+    }
+    return Print_Taken(sheet, showProgress, false);
+}
+
+KitchenWorkList::Print_Result KitchenWorkList::Print_Taken(const Work_Order_Sheet& sheet, bool showProgress, bool told)
+{
+    QStringList missed;
+    Print_Result result;
+    struct Quiet {
+        bool& flag;
+        bool was;
+        ~Quiet() { flag = was; }
+    } quiet{m_quiet, m_quiet};
+    m_quiet = told;
+    try {
+        result = Print_Sheet(sheet, showProgress, sheet.Filters, &missed);
+    } catch (const DbError& e) {
+        // What went out before the failure is not owed any more; the rest is, for the next sweep.
+        QStringList rest = sheet.Filters;
+        for (const QString& f : std::as_const(m_taken))
+            rest.removeAll(f);
+        Kept().push_back({sheet.Order, sheet.Owed, rest});
+        result.Owed = result.Database_Failed = true;
+        result.Owed_Printers = sheet.Printers;
+        if (!told)
+            Report(QStringLiteral("Poor.Png"), Owed_Text(sheet.Printers) + QLatin1Char('\n') + e.message());
+        return result;
+    }
+    if (!missed.isEmpty()) {
+        result.Owed = true;
+        result.Owed_Printers = result.Failed_Printers;
+        if (result.Owed_Printers.isEmpty()) // the template: every printer of the sheet
+            result.Owed_Printers = sheet.Printers;
+    }
+    try {
+        Settle(sheet.Order, sheet.Owed, missed);
+    } catch (const DbError&) {
+        Kept().push_back({sheet.Order, sheet.Owed, missed});
+        result.Database_Failed = true;
+    }
+    // A refusal is said once per sheet, not at every sweep.
+    if (!missed.isEmpty() && !told && !result.Template_Failed)
+        Report(QStringLiteral("Poor.Png"),
+               Owed_Text(result.Owed_Printers)
+                   + QStringLiteral("\nLütfen yazıcı bağlantılarını, yazıcının on-line olduğunu ve ulaşılabilir "
+                                    "durumda olduğunu kontrol edin."));
+    return result;
+}
+
+int KitchenWorkList::Print_Owed(qint32 order)
+{
+    if (m_settings().Style <= 0 || g_printing)
+        return 0;
+    Printing_Now now;
+    int printed = 0;
+    try {
+        Settle_Kept();
+        for (const Owed_Sheet& owed : Read_Owed(order)) {
+            bool stale = false;
+            if (owed.State == 1) {
+                // This program's own hold with nothing printing: its taking was answered too
+                // late, and nothing went out.
+                if (!(owed.Held_By == Identity)) {
+                    if (!Holder_Gone(owed))
+                        continue;
+                    stale = true;
+                }
+            }
+            if (!Claim(owed, stale))
+                continue;
+            Work_Order_Sheet sheet = owed.Sheet;
+            sheet.Repeat = sheet.Repeat || stale;
+            sheet.Printers = Printers_Of(sheet.Filters);
+            const Print_Result r = Print_Taken(sheet, false, owed.Told);
+            printed += r.Sheets_Printed;
+            if (r.Database_Failed)
+                break;
+        }
+    } catch (const DbError&) {
+        // The next sweep tries again.
+    }
+    return printed;
+}
+
+void KitchenWorkList::Start_Sweep(int ms)
+{
+    if (ms <= 0) {
+        m_sweep.reset();
+        return;
+    }
+    if (!m_sweep) {
+        m_sweep = std::make_unique<QTimer>();
+        QObject::connect(m_sweep.get(), &QTimer::timeout, [this] { Print_Owed(); });
+    }
+    m_sweep->start(ms);
+}
+
+KitchenWorkList::Print_Result KitchenWorkList::Print_Sheet(const Work_Order_Sheet& sheet, bool showProgress,
+                                                           const QStringList& filters, QStringList* missedOut)
+{
+    m_taken.clear();
     Print_Result result;
     const Settings settings = m_settings();
     const int style = settings.Style;
     if (style <= 0)
         return result;
+    const auto owed = [&](const QString& filter) { return filters.isEmpty() || filters.contains(filter); };
 
     // The template is read once for all sheets, so a missing one is reported once.
     if (!m_engine.Load_Template(settings.Template)) {
         result.Template_Failed = true;
-        Report(QStringLiteral("Attention.Png"), QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.\n"
+        if (!m_quiet)
+            Report(QStringLiteral("Attention.Png"), QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.\n"
                                                                "Lütfen varsayılan şablonu belirleyin."));
-        // No sheet went out: every line waits for the next.
-        if (!No_Printer(settings.Printer) || style == 2)
-            Give_Back(sheet, {});
+        // No sheet went out: all of it stays owed.
+        if (missedOut)
+            *missedOut = filters;
         return result;
     }
 
@@ -564,9 +905,7 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
         ~Progress() { close(); }
     } progress{m_hooks, showProgress};
 
-    // The categories whose sheet no printer took; empty with every line missed.
     QStringList missed;
-    bool missedAll = false;
     auto printOn = [&](const QString& printer, const QString& filter) {
         if (m_engine.Set_Printer(printer)) {
             m_engine.Set_CopyCount(settings.Copies);
@@ -574,32 +913,41 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
             // A job the queue refused did not reach the kitchen either.
             if (m_engine.Print_Form()) {
                 ++result.Sheets_Printed;
+                m_taken << filter;
                 return;
             }
         }
         result.Failed_Printers << printer;
-        if (filter == kNoCategoryFilter)
-            missedAll = true;
-        else
-            missed << filter;
+        missed << filter;
     };
 
-    if (style == 2) {
+    // An owed sheet keeps the style it was owed under.
+    const bool byCategory = filters.isEmpty() ? style == 2 : !filters.first().startsWith(kPrinterMark);
+    if (byCategory) {
         Collect_Category_Printers(sheet);
         for (const Category_Printer& c : m_categoryPrinters) {
-            if (No_Printer(c.Printer))
+            if (No_Printer(c.Printer) || !owed(c.Code))
                 continue;
             if (Fill_Work_Order(sheet, c.Code))
                 printOn(c.Printer, c.Code);
         }
-    } else if (!No_Printer(settings.Printer)) {
+    } else if (!No_Printer(settings.Printer) || !filters.isEmpty()) {
+        // An owed sheet goes to the printer it was owed to.
+        QString printer = settings.Printer.trimmed(), token = kNoCategoryFilter;
+        for (const QString& f : filters)
+            if (f.startsWith(kPrinterMark)) {
+                printer = f.mid(1);
+                token = f;
+            }
         if (Fill_Work_Order(sheet, kNoCategoryFilter))
-            printOn(settings.Printer, kNoCategoryFilter);
+            printOn(printer, token);
         QCoreApplication::processEvents();
     }
 
     progress.close();
-    if (!result.Failed_Printers.isEmpty()) {
+    if (missedOut) {
+        *missedOut = missed;
+    } else if (!result.Failed_Printers.isEmpty()) {
         QString list;
         for (const QString& p : result.Failed_Printers)
             list += p + QLatin1Char('\n');
@@ -607,7 +955,6 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
                QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı bağlantılarını, "
                               "yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol edin.\n\n")
                    + list);
-        Give_Back(sheet, missedAll ? QStringList() : missed);
     }
     return result;
 }

@@ -30,8 +30,8 @@ TEST(SchemaCatalogue, HoldsEveryTableAndColumnOnce)
                 EXPECT_TRUE(t.column(QLatin1StringView(c))) << i.name << " " << c;
         }
     }
-    EXPECT_EQ(tables, 35);
-    EXPECT_EQ(columns, 448);
+    EXPECT_EQ(tables, 36);
+    EXPECT_EQ(columns, 460);
     EXPECT_TRUE(Schema::isKnownColumn(QStringLiteral("orders_h"), QStringLiteral("ORH_YSORDERID")));
     EXPECT_FALSE(Schema::isKnownColumn(QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Sequence; DROP TABLE X")));
 }
@@ -43,7 +43,7 @@ TEST_P(SchemaTest, NewDatabaseMatchesTheCatalogue)
     EXPECT_FALSE(SchemaBuilder::isEmptyDatabase(db()));
     const QStringList diffs = SchemaBuilder::compareWithCatalogue(db());
     EXPECT_TRUE(diffs.isEmpty()) << diffs.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(SchemaBuilder::readLiveCatalogue(db()).size(), 35u);
+    EXPECT_EQ(SchemaBuilder::readLiveCatalogue(db()).size(), 36u);
     // A second creation finds the tables and does nothing.
     EXPECT_FALSE(SchemaBuilder::createDatabase(db()));
 }

@@ -19,6 +19,40 @@ inline std::map<int, float> Kitchen_Cooked(const std::vector<Work_Order_Sheet>& 
     return out;
 }
 
+// A kitchen printer that takes every sheet it is given, as the work list takes one: a sheet owed
+// in the database is taken by one program only (its row claimed, then cleared), so a sheet given
+// twice counts once; one that owes nothing (no line changed) is no sheet. Throws DbError.
+inline void Kitchen_Take(KitchenWorkList& list, Database& db, const Work_Order_Sheet& sheet,
+                         std::vector<Work_Order_Sheet>& taken)
+{
+    // A sheet that owes nothing lists nothing for a printer.
+    if (sheet.Owed == 0)
+        return;
+    KitchenWorkList::Owed_Sheet owed;
+    owed.Sheet = sheet;
+    if (!list.Claim(owed, false))
+        return;
+    db.execute(QStringLiteral("DELETE FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ?"),
+               {sheet.Order, sheet.Owed});
+    taken.push_back(sheet);
+}
+
+// The same for every sheet `order` owes (every order for 0) that the work list's sweep would
+// take: one nobody holds, one this program holds, one a program gone holds. Throws DbError.
+inline void Kitchen_Take_Owed(KitchenWorkList& list, Database& db, qint32 order, std::vector<Work_Order_Sheet>& taken)
+{
+    for (const KitchenWorkList::Owed_Sheet& owed : list.Read_Owed(order)) {
+        const bool stale = owed.State == 1 && !(owed.Held_By == list.Identity);
+        if (stale && !list.Holder_Gone(owed))
+            continue;
+        if (!list.Claim(owed, stale))
+            continue;
+        db.execute(QStringLiteral("DELETE FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ? AND WSO_Sub_Sequence = ?"),
+                   {owed.Sheet.Order, owed.Sheet.Owed});
+        taken.push_back(owed.Sheet);
+    }
+}
+
 // The stored count of each line of `order`, per line identifier, to hold against the above.
 inline std::map<int, float> Stored_Counts(Database& db, qint32 order)
 {

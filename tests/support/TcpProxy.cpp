@@ -106,6 +106,8 @@ bool TcpProxy::commitPassing(const char* bytes, long size, Pair& pair)
         pair.cutAnswer = true;
     if (how == int(AfterCommit::Withheld))
         pair.stalled = true;
+    if (how == int(AfterCommit::Answered_Then_Hang))
+        pair.hangAfterAnswer = true;
     return how == int(AfterCommit::Hang);
 }
 
@@ -176,13 +178,18 @@ void TcpProxy::run()
                 lose = true;
             }
             const bool wasStalled = pair.stalled;
-            const bool hang = got > 0 && !fromServer && commitPassing(buffer, long(got), pair);
+            bool hang = got > 0 && !fromServer && commitPassing(buffer, long(got), pair);
+            // The answer that says it committed reaches the client; the server hangs after it.
+            if (got > 0 && fromServer && pair.hangAfterAnswer && endsCommit(buffer, long(got))) {
+                pair.hangAfterAnswer = false;
+                hang = true;
+            }
             // A COMMIT withheld stays here, with whatever came with it.
             if (pair.stalled && !wasStalled)
                 continue;
             if (got <= 0 || lose || ::send(to, buffer, size_t(got), MSG_NOSIGNAL) != got)
                 closePair(pair);
-            // The COMMIT went on to the server: nothing more passes.
+            // The COMMIT went on to the server (or its answer to the client): nothing more passes.
             if (hang) {
                 m_stalled = true;
                 break;

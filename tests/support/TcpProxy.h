@@ -43,7 +43,9 @@ public:
     // passes and no new connection is served, as stall(), until resume()). Withheld: the COMMIT
     // never reaches the server; that connection passes nothing more, its session left inside the
     // transaction, while new connections are served.
-    enum class AfterCommit { Passes, Cut, Hang, Withheld };
+    // Answered_Then_Hang: the COMMIT and its answer pass, then the server hangs at once (as
+    // Hang, after the client heard that it committed).
+    enum class AfterCommit { Passes, Cut, Hang, Withheld, Answered_Then_Hang };
     void loseNextCommitAnswer(AfterCommit how) { m_afterCommit = int(how); }
     int commitAnswersLost() const { return m_commitAnswersLost; }
 
@@ -54,6 +56,7 @@ private:
         bool loseAnswer = false;
         bool stalled = false;
         bool cutAnswer = false; // the server's answer to the COMMIT passed is dropped and the pair closed
+        bool hangAfterAnswer = false; // the server's answer to the COMMIT passes, then nothing more
     };
     void run();
     int connectServer() const;

@@ -34,6 +34,7 @@ protected:
         kitchen = std::make_unique<KitchenWorkList>(kitchenCtx, engine, [] {
             KitchenWorkList::Settings s;
             s.Style = 1;
+            s.Printer = QStringLiteral("Mutfak");
             return s;
         });
         editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); });
@@ -46,26 +47,40 @@ protected:
         lost.reset();
         OrderEditFixture::TearDown();
     }
-    // The editor on the connection through the proxy, its kitchen sheets kept as the main
-    // program's kitchen printing makes them (a failure logged there, kept here).
+    // The editor on the connection through the proxy, its kitchen sheets wired as the main
+    // program wires them: compared in the save's transaction (owed with it), taken by a printer
+    // after the commit; after a lost answer the order's owed sheets go out, then what it changed
+    // since (a failure logged there, kept here).
     void withKitchen(OrderEditLogic::Environment& e)
     {
         e.Db = through;
+        e.Prepare_Kitchen = [this](long order, bool cancelled) -> std::shared_ptr<const Prepared_Work_Orders> {
+            return kitchen->Prepare_Sent_Changes(qint32(order), cancelled);
+        };
+        e.Print_Kitchen = [this](const Prepared_Work_Orders& sheet) {
+            try {
+                Kitchen_Take(*kitchen, *through, dynamic_cast<const Work_Order_Sheet&>(sheet), sheets);
+            } catch (const DbError& failure) {
+                kitchenFailures << failure.message();
+            }
+        };
         e.Kitchen_Changes = [this](long order, bool cancelled) {
             try {
+                Kitchen_Take_Owed(*kitchen, *through, qint32(order), sheets);
                 if (const auto sheet = kitchen->Prepare_Sent_Changes(qint32(order), cancelled))
-                    sheets.push_back(*sheet);
+                    Kitchen_Take(*kitchen, *through, *sheet, sheets);
             } catch (const DbError& failure) {
                 kitchenFailures << failure.message();
             }
         };
     }
+
     // A till's first sheet of the order: every line sent to the kitchen.
     void sendToKitchen(long order)
     {
         const auto sheet = kitchen->Prepare_Work_Orders(qint32(order), false);
         ASSERT_TRUE(sheet);
-        sheets.push_back(*sheet);
+        Kitchen_Take(*kitchen, *through, *sheet, sheets);
     }
     // What the kitchen was told to make, per line identifier, and what is stored.
     std::map<int, float> cooked() const
@@ -93,6 +108,10 @@ protected:
         return int(std::count_if(events.begin(), events.end(),
                                  [&](const Event& e) { return e.code == code && e.record == order; }));
     }
+
+    // A change to a sent order saved while the commit's answer is lost by `how`; a hang is then
+    // taken as a restart (the editor made again). The sweep sends the change's sheet once.
+    void expectOwedSheetSweptOnce(How how);
 
     std::unique_ptr<LostCommitAnswer> lost;
     AppContext kitchenCtx;
@@ -208,6 +227,61 @@ TEST_P(OrderEditLostAnswerTest, AnUnknownSaveShowsTheStoredOrderAndTheRedoStores
             EXPECT_TRUE(kitchenFailures.isEmpty()) << kitchenFailures.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// A change to a sent order whose COMMIT was answered, then the server hung at once (no sheet
+// could be taken), and one whose outcome was left unknown when the program ended and started
+// again: the change's sheet was owed with it, and a program's sweep sends it once the server
+// answers, nobody touching the order; the kitchen makes what is stored, no line twice.
+void OrderEditLostAnswerTest::expectOwedSheetSweptOnce(How how)
+{
+    enterTypicalOrder();
+    ASSERT_TRUE(editor->Save_Order().ok());
+    const long order = editor->Current_Order();
+    sendToKitchen(order);
+    ASSERT_TRUE(editor->Load_Order(order));
+    editor->Lines.Set_Quantity(0, 1, 3);
+    editor->Mark_Changed();
+    lost->arm(*through, how);
+    const OrderEditLogic::Result r = editor->Save_Order();
+    EXPECT_FALSE(r.Message.contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << r.Message.toStdString();
+    EXPECT_EQ(sheets.size(), 1u) << "nothing taken while the server hangs";
+    lost->resume();
+    if (how == How::Hang)
+        editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); }); // memory gone
+
+    // A sweep, on a connection of its own, nobody touching the order.
+    AppContext sweeping;
+    sweeping.DB_Connection = testDb().openAnother();
+    KitchenWorkList sweeper(sweeping, engine, [] {
+        KitchenWorkList::Settings s;
+        s.Style = 1;
+        s.Printer = QStringLiteral("Mutfak");
+        return s;
+    });
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
+            return sheets.size() == 2;
+        },
+        60000));
+    EXPECT_EQ(cooked(), storedCounts(order)) << "the kitchen makes what is stored";
+    Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
+    EXPECT_EQ(sheets.size(), 2u) << "once";
+}
+
+TEST_P(OrderEditLostAnswerTest, AChangeStoredBeforeTheServerHungReachesTheKitchenOnceWithoutTheOrderTouched)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    expectOwedSheetSweptOnce(How::Answered_Then_Hang);
+}
+
+TEST_P(OrderEditLostAnswerTest, AChangeStoredBeforeTheServerHungAndARestartReachesTheKitchenOnce)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    expectOwedSheetSweptOnce(How::Hang);
 }
 
 // A count raised (1 -> 3) whose COMMIT never reached the server: the editor shows the order as

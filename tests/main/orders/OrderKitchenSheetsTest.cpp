@@ -32,11 +32,19 @@ protected:
         hooks.Show_Message = [this](const QString&, const QString& text, int) { messages << text; };
         sheets = std::make_unique<OrderKitchenSheets>(ctx, hooks, std::move(pdf));
         sheets->Engine().Set_Wait_Ms(0);
+        // Wired as the main program wires it: the sheet compared in the save's transaction, on
+        // the editor's connection, printed after the commit.
         editor = makeEditor(0, [this](OrderEditLogic::Environment& e) {
+            e.Db = ctx.DB_Connection.get();
             e.Kitchen_Changes = [this](long order, bool cancelled) {
                 ++kitchenCalls;
                 EXPECT_TRUE(sheets->Send(order, cancelled));
             };
+            e.Prepare_Kitchen = [this](long order, bool cancelled) {
+                ++kitchenCalls;
+                return sheets->Prepare(order, cancelled);
+            };
+            e.Print_Kitchen = [this](const Prepared_Work_Orders& sheet) { sheets->Print(sheet); };
         });
     }
     void TearDown() override
@@ -81,6 +89,8 @@ protected:
         EXPECT_TRUE(editor->Save_Order().ok());
         const long order = editor->Current_Order();
         EXPECT_TRUE(sheets->Work_List().Prepare_Work_Orders(qint32(order), false));
+        // The till printed that sheet.
+        db().execute(QStringLiteral("DELETE FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ?"), {qlonglong(order)});
         return order;
     }
 
@@ -183,8 +193,16 @@ TEST_P(OrderKitchenSheetsTest, AMissingPrinterIsToldAndTheSaveStands)
     ASSERT_TRUE(editor->Save_Order().ok());
     EXPECT_TRUE(printers->files.isEmpty());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!")));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Sipariş kaydedildi; iş emri aşağıdaki yazıcılara basılamadı.")))
+        << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("Mutfak")));
+    // Owed: once the printer is there, the sweep prints it and nothing else.
+    EXPECT_EQ(rows("WORKSHOPOWED"), 1);
+    printers->installed = QStringList{QStringLiteral("Mutfak")};
+    EXPECT_EQ(sheets->Work_List().Print_Owed(), 1);
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("S11-Ürün 11 (1) = MIK: +2")});
+    EXPECT_EQ(rows("WORKSHOPOWED"), 0);
+    EXPECT_EQ(messages.size(), 1);
 }
 
 } // namespace

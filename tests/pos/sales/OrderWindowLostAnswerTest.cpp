@@ -4,6 +4,7 @@
 #include "OrderWindowFixture.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "KitchenCooked.h"
 #include "KitchenWorkList.h"
 #include "LostCommitAnswer.h"
@@ -21,14 +22,16 @@ using Known = OrderWindowLogic::Commit_Known;
 using How = LostCommitAnswer::How;
 
 // The till's printing with the kitchen's own work list: each save's comparison is the one a till
-// stores, and each sheet handed to the printing is kept.
+// stores, owed with it; a printer takes each sheet handed to the printing as the work list takes
+// it (an owed one once), and without a sheet the order's owed sheets, then what it changed since.
 class KitchenRecording : public RecordingPrinting
 {
 public:
     explicit KitchenRecording(TavloContext& ctx)
-        : list(ctx, engine, [] {
+        : ctx(ctx), list(ctx, engine, [] {
               KitchenWorkList::Settings s;
               s.Style = 1;
+              s.Printer = QStringLiteral("Mutfak");
               return s;
           })
     {
@@ -41,8 +44,17 @@ public:
     void Print_Work_Orders(qint32 order, bool cancelled, bool showNotice, const Prepared_Work_Orders* prepared) override
     {
         RecordingPrinting::Print_Work_Orders(order, cancelled, showNotice, prepared);
-        if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
-            sheets.push_back(*sheet);
+        try {
+            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared)) {
+                Kitchen_Take(list, ctx.db(), *sheet, sheets);
+                return;
+            }
+            Kitchen_Take_Owed(list, ctx.db(), order, sheets);
+            if (const auto sheet = list.Prepare_Work_Orders(order, cancelled))
+                Kitchen_Take(list, ctx.db(), *sheet, sheets);
+        } catch (const DbError&) {
+            ++failures; // the sheet stays owed
+        }
     }
     // What the kitchen was told to make, per line identifier: new lines and changed counts.
     std::map<int, float> cooked() const
@@ -50,9 +62,11 @@ public:
         return Kitchen_Cooked(sheets);
     }
 
+    TavloContext& ctx;
     TemplatePrinting engine;
     KitchenWorkList list;
     std::vector<Work_Order_Sheet> sheets;
+    int failures = 0;
 };
 
 class OrderWindowLostAnswerTest : public OrderWindowTest
@@ -222,6 +236,82 @@ TEST_P(OrderWindowLostAnswerTest, AnUnknownSaveShowsTheStoredBillAndTheRedoStore
         if (lost->server())
             EXPECT_EQ(tillPrinting->cooked(), storedCounts(order));
     }
+}
+
+// "Kaydet" whose COMMIT was answered, then the server hung at once: the save stands, its sheet
+// could not be taken and stays owed; once the server answers, the sweep of any program sends
+// it, nobody touching the bill, and the next save sends only its own line: the kitchen's sheets
+// summed per line are the bill, no line twice.
+TEST_P(OrderWindowLostAnswerTest, ASaveAnsweredBeforeTheServerHungSendsItsSheetOnceItAnswers)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs after its answer";
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*till.window, order);
+    add(*till.lines, 10, 3);
+    lost->arm(*till.ctx->DB_Connection, How::Answered_Then_Hang);
+    const OrderWindowLogic::Result r = till.window->Save_Order(false, false);
+    EXPECT_EQ(r.Status, Outcome::Saved) << r.Error.toStdString();
+    EXPECT_TRUE(tillPrinting->sheets.empty());
+    EXPECT_EQ(tillPrinting->failures, 1);
+    EXPECT_EQ(storedItems(order), std::vector<int>{10});
+    lost->resume();
+
+    // Another program's sweep, on its own connection.
+    TavloContext other;
+    other.DB_Connection = testDb().openAnother();
+    KitchenRecording sweeper(other);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                Kitchen_Take_Owed(sweeper.list, other.db(), 0, tillPrinting->sheets);
+            } catch (const DbError&) {
+            }
+            return !tillPrinting->sheets.empty();
+        },
+        60000));
+    EXPECT_EQ(tillPrinting->sheets.size(), 1u);
+    EXPECT_EQ(tillPrinting->cooked(), storedCounts(order));
+
+    // The next save, again until the till's own connection is back.
+    add(*till.lines, 11);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return till.window->Save_Order(false, false).Status == Outcome::Saved; }, 60000));
+    EXPECT_EQ(tillPrinting->cooked(), storedCounts(order));
+    EXPECT_EQ(sheetItems(), (std::vector<int>{10, 11})) << "each line once";
+}
+
+// "Kaydet" whose outcome was left unknown (the server hung before answering), then the till
+// ended before the server was back: what it held in memory is gone, but the save's sheet was
+// owed with it, and the next program's sweep sends it once, nobody touching the bill.
+TEST_P(OrderWindowLostAnswerTest, ASaveLeftUnknownWhenTheTillEndedIsSentByTheNextProgramOnce)
+{
+    if (!lost->server())
+        GTEST_SKIP() << "only a server hangs";
+    const qint32 order = newOrder(1, 0, QStringLiteral("M3"));
+    open(*till.window, order);
+    add(*till.lines, 10, 3);
+    lost->arm(*till.ctx->DB_Connection, How::Hang);
+    const OrderWindowLogic::Result r = till.window->Save_Order(false, false);
+    ASSERT_EQ(r.Status, Outcome::Unknown) << r.Error.toStdString();
+    EXPECT_TRUE(tillPrinting->sheets.empty());
+    till = {}; // the till ended
+    lost->resume();
+
+    TavloContext next;
+    next.DB_Connection = testDb().openAnother();
+    KitchenRecording started(next);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                Kitchen_Take_Owed(started.list, next.db(), 0, started.sheets);
+            } catch (const DbError&) {
+            }
+            return !started.sheets.empty();
+        },
+        60000));
+    EXPECT_EQ(started.cooked(), storedCounts(order));
+    Kitchen_Take_Owed(started.list, next.db(), 0, started.sheets);
+    EXPECT_EQ(started.sheets.size(), 1u) << "once";
 }
 
 // A COMMIT that never reached the server: the outcome is unknown while its session still holds

@@ -1,6 +1,7 @@
 // The handheld's order execution, the bills it opens and leaves, its races with other
 // terminals, and the kitchen display, on both engines.
 #include "DbError.h"
+#include "KitchenCooked.h"
 #include "DineInLogic.h"
 #include "HandheldFixture.h"
 #include "HandheldWalk.h"
@@ -82,9 +83,10 @@ protected:
             const DineInLogic::Opened_Bill bill = DineInLogic::Open_Table_Bill(*floor, code, at);
             return ModuleTerminalServer::Services::Opened_Bill{bill.Order, bill.Created};
         };
-        services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders*) {
+        services.Printing.Work_Orders = [this](qint32 order, int status,
+                                               const Prepared_Work_Orders*) -> std::optional<QStringList> {
             printed << QStringLiteral("work %1 %2").arg(order).arg(status);
-            return sheetsTaken;
+            return sheetsTaken ? QStringList() : QStringList{QStringLiteral("Mutfak")};
         };
         services.Printing.Order_Fiche = [this](qint32 order) { printed << QStringLiteral("fiche %1").arg(order); };
         services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
@@ -177,6 +179,7 @@ protected:
         station = std::make_unique<TavloContext>();
         station->DB_Connection = Database::open(settings);
         station->POS.Work_Order_Printing_Style = 1;
+        station->POS.Work_Order_Printer = QStringLiteral("Mutfak");
         pos.Work_Order_Printing_Style = 1;
         engine = std::make_unique<TemplatePrinting>();
         kitchen = std::make_unique<ModuleWorkShopList>(*station, *engine);
@@ -197,12 +200,17 @@ protected:
                 beforeCommit();
             return sheet;
         };
-        services.Printing.Work_Orders = [this](qint32 order, int status, const Prepared_Work_Orders* prepared) {
-            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared))
-                sheets.push_back(*sheet);
-            else if (const auto made = kitchen->Prepare_Work_Orders(order, status == 9))
-                sheets.push_back(*made);
-            return true;
+        // A printer that takes every sheet it is given: an owed one once, as the work list takes it.
+        services.Printing.Work_Orders = [this](qint32 order, int status,
+                                               const Prepared_Work_Orders* prepared) -> std::optional<QStringList> {
+            if (const auto* sheet = dynamic_cast<const Work_Order_Sheet*>(prepared)) {
+                take(*sheet);
+                return QStringList();
+            }
+            Kitchen_Take_Owed(*kitchen, station->db(), order, sheets);
+            if (const auto made = kitchen->Prepare_Work_Orders(order, status == 9))
+                take(*made);
+            return QStringList();
         };
         services.Defer = [this](std::function<void()> task) { queued.push_back(std::move(task)); };
         server->Set_Services(std::move(services));
@@ -223,6 +231,7 @@ protected:
             << "a request is answered once the server answers";
         return reply;
     }
+    void take(const Work_Order_Sheet& sheet) { Kitchen_Take(*kitchen, station->db(), sheet, sheets); }
     // What the kitchen's sheets asked for, summed per item.
     std::map<qint32, double> cooked() const
     {
@@ -387,9 +396,81 @@ TEST_P(HandheldExecutionTest, TheLogSaysASheetWasPrintedOnlyWhenItWas)
         EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri Yazdırıldı (") + number + QLatin1Char(')')),
                   taken)
             << log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri yazdırılamadı (") + number + QLatin1Char(')')),
+        EXPECT_EQ(log.contains(QStringLiteral("10.0.0.5 - Atölye İş Emri yazdırılamadı (") + number
+                               + QStringLiteral("): Mutfak")),
                   !taken)
             << log.join(QLatin1Char('\n')).toStdString();
+        // The waiter's next page says the order is stored and its sheet owed, naming the printer;
+        // the one after is the tables page again.
+        const QString next = page("/TABLESELECT?USER=" + u);
+        EXPECT_EQ(next.contains(QStringLiteral("Sipariş kaydedildi; iş emri aşağıdaki yazıcılara basılamadı. Yazıcı "
+                                               "ve veri tabanı yeniden cevap verdiğinde kendiliğinden basılacak. Mutfak")),
+                  !taken)
+            << next.toStdString();
+        EXPECT_TRUE(page("/TABLESELECT?USER=" + u).contains(QStringLiteral("Salon ve Masalar")));
+    }
+}
+
+// The kitchen is owed what was stored, whoever is left to send it: an execution whose COMMIT
+// was answered before the server hung (the waiter got the tables page; its sheet could not be
+// taken), and one whose outcome was left unknown when the program ended and started again
+// before the table was opened. Once the server answers, a sweep sends the sheet, nobody
+// touching the bill: the kitchen's sheets summed per line are the bill, no line twice, and
+// opening and sending the table again sends nothing more.
+TEST_P(HandheldExecutionTest, WhatAStoredExecutionOwesReachesTheKitchenOnceWithoutTheBillTouched)
+{
+    struct Case {
+        const char* name;
+        How how;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"answered, then the server hung", How::Answered_Then_Hang, false},
+        {"unknown, then the program ended and started again", How::Hang, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LostCommitAnswer lost(testDb().settings());
+        if (!lost.server())
+            GTEST_SKIP() << "only a server hangs";
+        serveThrough(lost.through());
+        pos.AutoPrint_Terminal = false;
+        ASSERT_FALSE(open().isEmpty());
+        ASSERT_FALSE(append("000.001", "CNT=2&QTY=1&PRT=0&PRP=").isEmpty());
+        lost.arm(station->db(), c.how);
+        // The tables page after it reads the floor, which waits on the hung server too.
+        const QString answer = execute();
+        EXPECT_FALSE(answer.contains(QStringLiteral("hiçbir şey kaydedilmedi"))) << answer.toStdString();
+        const qint32 order = active();
+        ASSERT_GT(order, 0);
+        runQueued();
+        EXPECT_TRUE(sheets.empty()) << "nothing taken while the server hangs";
+        lost.resume();
+        if (c.restart)
+            serveThrough(lost.through()); // the program ended; its memory is gone
+        // The sweep, nobody touching the table.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                try {
+                    Kitchen_Take_Owed(*kitchen, station->db(), 0, sheets);
+                } catch (const DbError&) {
+                }
+                return !sheets.empty();
+            },
+            60000))
+            << "the owed sheet goes out once the server answers";
+        EXPECT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 2}}));
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+
+        // The waiter opens the table and sends it again: nothing more reaches the kitchen.
+        open();
+        execute();
+        runQueued();
+        Kitchen_Take_Owed(*kitchen, station->db(), 0, sheets);
+        EXPECT_EQ(cooked(), (std::map<qint32, double>{{8, 2}}));
+        EXPECT_EQ(count(QStringLiteral("SELECT SUM(ORD_Qty_2) FROM ORDERS_D WHERE ORD_Sequence = ?"), {order}), 2);
+        closeBills();
     }
 }
 

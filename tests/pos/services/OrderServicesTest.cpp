@@ -49,9 +49,9 @@ protected:
     QStringList printed;
     ModuleTerminal::Printing printing()
     {
-        return {[this](qint32 o, int status, const Prepared_Work_Orders*) {
+        return {[this](qint32 o, int status, const Prepared_Work_Orders*) -> std::optional<QStringList> {
                     printed << QStringLiteral("work %1/%2").arg(o).arg(status);
-                    return true;
+                    return QStringList();
                 },
                 [this](qint32 o) { printed << QStringLiteral("fiche %1").arg(o); }};
     }

@@ -181,11 +181,13 @@ TEST_P(OrderWindowPrintingTest, AMissingWorkOrderTemplateIsToldAndTheSaveStays)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("İş Emri (Mutfak/Atölye Listesi) şablonu yüklenemedi.")))
         << shown.first().toStdString();
-    // Written; the fiche printed, the kitchen got nothing, so nothing is kept as sent to it: the
-    // line goes with the next sheet.
+    // Written; the fiche printed, the kitchen got nothing: its sheet stays owed, for the sweep
+    // once the template is there.
     EXPECT_EQ(status(order), 2);
     EXPECT_EQ(storedItems(order), std::vector<int>{10});
-    EXPECT_EQ(storedKitchenRows(order), 0);
+    EXPECT_EQ(storedKitchenRows(order), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ?"), {order}).toInt(),
+              1);
     EXPECT_EQ(jobs("Mutfak"), 0);
     EXPECT_EQ(jobs("Kasa"), 1);
 }

@@ -4,6 +4,7 @@
 // for the handheld's waiters beside the tills: a portion stored alike by every writer, each
 // waiter's own basket, and baskets and windows whose bill went elsewhere. And the main
 // program's order editor and the web ordering service's changes as writers more of the same bill.
+#include "KitchenCooked.h"
 #include "LinePricing.h"
 #include "ModuleWorkShopList.h"
 #include "OrderEditLogic.h"
@@ -833,6 +834,7 @@ protected:
         ed = second();
         ed.ctx->Terminal_ID = QStringLiteral("PRAVIK");
         ed.ctx->Decoded.Work_Order_Printing_Style = 1;
+        ed.ctx->Decoded.Work_Order_Printer = QStringLiteral("Mutfak");
         ed.ctx->Profile.Units[1].Buttons = hh.ctx->Profile.Units[1].Buttons;
         sheets = std::make_unique<OrderKitchenSheets>(*ed.ctx, KitchenWorkList::Hooks{});
         OrderEditLogic::Environment e;
@@ -842,8 +844,15 @@ protected:
         e.Lines.Quantity_Formula = QStringLiteral("Q=1");
         e.Lines.Profile = &ed.ctx->Profile;
         e.Kitchen_Changes = [this](long order, bool cancelled) {
+            Kitchen_Take_Owed(sheets->Work_List(), ed.ctx->db(), qint32(order), printed);
             if (const auto sheet = sheets->Work_List().Prepare_Sent_Changes(qint32(order), cancelled))
-                printed.push_back(*sheet);
+                Kitchen_Take(sheets->Work_List(), ed.ctx->db(), *sheet, printed);
+        };
+        // Wired as the main program wires them: the sheet compared in the save's (or the web
+        // change's) transaction, owed with it, and taken by the printer after the commit.
+        e.Prepare_Kitchen = [this](long order, bool cancelled) { return sheets->Prepare(order, cancelled); };
+        e.Print_Kitchen = [this](const Prepared_Work_Orders& sheet) {
+            Kitchen_Take(sheets->Work_List(), ed.ctx->db(), dynamic_cast<const Work_Order_Sheet&>(sheet), printed);
         };
         editor = std::make_unique<OrderEditLogic>(e);
         editor->Ask.Confirm_Delete = [](const QString&) { return true; };
@@ -859,6 +868,8 @@ protected:
             ADD_FAILURE() << place.toStdString() << ": " << text.toStdString();
         };
         web.Kitchen_Changes = e.Kitchen_Changes;
+        web.Prepare_Kitchen = e.Prepare_Kitchen;
+        web.Print_Kitchen = e.Print_Kitchen;
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // which printers get a sheet, and what a failure leaves behind.
 #include "AppSocketPeer.h"
 #include "DbError.h"
+#include "LostCommitAnswer.h"
 #include "ModuleWorkShopList.h"
 #include "OrderKitchenSheets.h"
 #include "PdfPrinters.h"
@@ -16,8 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +197,21 @@ protected:
                            {order, unique})
             .toString()
             .trimmed();
+    }
+
+    // The order's owed sheets: "sub owed|held categories[ told][ repeat]".
+    QStringList owedRows(int order)
+    {
+        QStringList out;
+        QSqlQuery q = db().query(QStringLiteral("SELECT WSO_Sub_Sequence, WSO_State, WSO_Categories, WSO_Told, WSO_Repeat "
+                                                "FROM WORKSHOPOWED WHERE WSO_Order_Sequence = ? ORDER BY WSO_Sub_Sequence"),
+                                 {order});
+        while (q.next())
+            out << QString::number(q.value(0).toInt()) + (q.value(1).toInt() == 0 ? QStringLiteral(" owed ") : QStringLiteral(" held "))
+                       + q.value(2).toString().split(QLatin1Char('\n')).join(QLatin1Char(','))
+                       + (SqlDialect::readBool(q.value(3)) ? QStringLiteral(" told") : QString())
+                       + (SqlDialect::readBool(q.value(4)) ? QStringLiteral(" repeat") : QString());
+        return out;
     }
 
     // What the kitchen holds of the order as stored: "id xcount" per line, "id iptal" for one
@@ -658,51 +676,275 @@ TEST_P(WorkShopListTest, RefusedJobIsListedAsAFailure)
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Poor.Png|"))) << messages[0].toStdString();
 }
 
-// A sheet a printer did not take is not kept as sent: its lines (new, raised, cancelled) are
-// given back and reach that printer with the next sheet, while the lines another printer took
-// stay sent.
-TEST_P(WorkShopListTest, LinesAPrinterMissedGoWithTheNextSheet)
+// What a save owes the kitchen is written with it (one row per sheet, with the printers still
+// owed) and goes when the printers took it; nothing to print owes nothing.
+TEST_P(WorkShopListTest, OwedSheetIsWrittenWithTheSaveAndClearedOncePrinted)
+{
+    order(1650);
+    line(1650, 1, 1, 2, 16501);
+    line(1650, 2, 3, 1, 16502);
+    line(1650, 3, 4, 1, 16503); // its category prints nowhere
+    const auto sheet = module->Prepare_Work_Orders(1650, false);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(owedRows(1650), QStringList{QStringLiteral("1 owed .101,.102")});
+    EXPECT_EQ(sheet->Printers, (QStringList{QStringLiteral("Mutfak"), QStringLiteral("Bar")}));
+
+    const auto r = module->Print_Work_Orders(*sheet, false);
+    EXPECT_EQ(r.Sheets_Printed, 2);
+    EXPECT_FALSE(r.Owed);
+    EXPECT_TRUE(owedRows(1650).isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    // Printed once: the sweep finds nothing, and the sheet in memory is not printed again.
+    EXPECT_EQ(module->Print_Owed(), 0);
+    EXPECT_TRUE(module->Print_Work_Orders(*sheet, false).Taken_Elsewhere);
+    EXPECT_EQ(printedOn(), (QStringList{QStringLiteral("Mutfak"), QStringLiteral("Bar")}));
+
+    // A save that changed nothing, and one with no printer chosen, owe nothing.
+    EXPECT_TRUE(module->Prepare_Work_Orders(1650, false));
+    EXPECT_TRUE(owedRows(1650).isEmpty());
+    ctx->POS.Work_Order_Printing_Style = 1;
+    ctx->POS.Work_Order_Printer = QStringLiteral("Seçilmedi");
+    quantity(1650, 1, 3);
+    EXPECT_TRUE(module->Prepare_Work_Orders(1650, false));
+    EXPECT_TRUE(owedRows(1650).isEmpty());
+}
+
+// A printer that refused its sheet gets it, untouched and in order, once it takes jobs again,
+// from the sweep and without anyone touching the bill; the refusal is said once, naming the
+// printer; the printers that took theirs are not sent it again, and the next save's sheet
+// holds only its own change.
+TEST_P(WorkShopListTest, ASheetARefusingPrinterMissedGoesOutUntouchedWhenItTakesJobs)
 {
     order(1700);
     line(1700, 1, 1, 1, 17001);
     line(1700, 2, 3, 1, 17002);
-    struct Step {
+    makeModule({QStringLiteral("Mutfak")}); // the bar refuses
+    const auto first = module->Prepare_Work_Orders(1700, false);
+    ASSERT_TRUE(first);
+    auto r = module->Print_Work_Orders(*first, false);
+    EXPECT_EQ(r.Failed_Printers, QStringList{QStringLiteral("Bar")});
+    EXPECT_TRUE(r.Owed);
+    EXPECT_EQ(r.Owed_Printers, QStringList{QStringLiteral("Bar")});
+    EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Mutfak")});
+    EXPECT_EQ(owedRows(1700), QStringList{QStringLiteral("1 owed .102 told")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Poor.Png|Sipariş kaydedildi; iş emri aşağıdaki yazıcılara "
+                                                      "basılamadı.")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("\n\nBar\n"))) << messages[0].toStdString();
+    // The lines are sent or owed: the next comparison does not list them again.
+    EXPECT_EQ(kitchenHas(1700), (QStringList{QStringLiteral("17001 x1"), QStringLiteral("17002 x1")}));
+
+    // Still refusing: the sweeps print nothing and say nothing more; a raise meanwhile is a
+    // sheet of its own, owed behind the first.
+    EXPECT_EQ(module->Print_Owed(), 0);
+    quantity(1700, 2, 3);
+    const auto second = module->Prepare_Work_Orders(1700, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(changes(*second), QStringList{QStringLiteral("B3 MIK 2")});
+    module->Print_Work_Orders(*second, false);
+    EXPECT_EQ(module->Print_Owed(), 0);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(owedRows(1700), (QStringList{QStringLiteral("1 owed .102 told"), QStringLiteral("2 owed .102 told")}));
+
+    // The bar takes jobs again: both sheets, in order, with their own reading.
+    makeModule();
+    messages.clear();
+    EXPECT_EQ(module->Print_Owed(), 2);
+    EXPECT_EQ(printedOn(), (QStringList{QStringLiteral("Bar"), QStringLiteral("Bar")}));
+    EXPECT_TRUE(printedText(printers->files[0]).contains(QStringLiteral("B3-Ürün B3 YENI")))
+        << printedText(printers->files[0]).toStdString();
+    EXPECT_FALSE(printedText(printers->files[0]).contains(QStringLiteral("K1")));
+    EXPECT_FALSE(printedText(printers->files[0]).contains(QStringLiteral("TEKRAR")));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("B3-Ürün B3 (1) = MIK: +2")});
+    EXPECT_TRUE(owedRows(1700).isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The next save prints its own change only.
+    quantity(1700, 1, 2);
+    const auto third = module->Prepare_Work_Orders(1700, false);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(changes(*third), QStringList{QStringLiteral("K1 MIK 1")});
+}
+
+// The server hangs right after answering the save's COMMIT: the sheet cannot be taken, so it
+// stays owed, and the writer says the order is stored and its sheet owed to the printer; once
+// the server answers, the sweep prints it, untouched, with nobody touching the bill.
+TEST_P(WorkShopListTest, ASheetTheServerHungBeforeIsOwedAndSaidThenPrintedWhenItAnswers)
+{
+    LostCommitAnswer lost(testDb().settings());
+    if (!lost.server())
+        GTEST_SKIP() << "only a server hangs after its answer";
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(1720);
+    line(1720, 1, 1, 2, 17201);
+    ctx->DB_Connection = Database::open(lost.through());
+    makeModule();
+    std::shared_ptr<const Work_Order_Sheet> sheet;
+    lost.arm(ctx->db(), LostCommitAnswer::How::Answered_Then_Hang);
+    ctx->db().runTransaction([&] { sheet = module->Prepare_Work_Orders(1720, false); });
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(lost.lost(), 1);
+
+    const auto r = module->Print_Work_Orders(*sheet, true);
+    EXPECT_TRUE(r.Owed);
+    EXPECT_TRUE(r.Database_Failed);
+    EXPECT_EQ(r.Owed_Printers, QStringList{QStringLiteral("Mutfak")});
+    EXPECT_EQ(r.Sheets_Printed, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Poor.Png|Sipariş kaydedildi; iş emri aşağıdaki yazıcılara "
+                                                      "basılamadı. Yazıcı ve veri tabanı yeniden cevap verdiğinde "
+                                                      "kendiliğinden basılacak.\n\nMutfak\n")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(printers->files.isEmpty());
+    // Still hung: a sweep prints nothing and says nothing.
+    EXPECT_EQ(module->Print_Owed(), 0);
+    EXPECT_EQ(messages.size(), 1);
+
+    lost.resume();
+    EXPECT_EQ(owedRows(1720), QStringList{QStringLiteral("1 owed =Mutfak")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return module->Print_Owed() == 1; }, 60000)) << "printed once the server answers";
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("K1-Ürün K1 = YENI")});
+    EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Mutfak")});
+    EXPECT_TRUE(owedRows(1720).isEmpty());
+    EXPECT_EQ(module->Print_Owed(), 0);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+// A program stopped between its commit and its print: the next program (a new work list on
+// a new context) finds the sheet owed and prints it with the ordinary reading.
+TEST_P(WorkShopListTest, WhatAStoppedProgramOwedIsPrintedAfterTheRestart)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(1750);
+    line(1750, 1, 1, 2, 17501);
+    line(1750, 2, 3, 1, 17502);
+    ASSERT_TRUE(module->Prepare_Work_Orders(1750, false));
+    // No print: the program stopped here.
+    makeModule();
+    EXPECT_EQ(module->Print_Owed(), 1);
+    EXPECT_EQ(marks(), (QStringList{QStringLiteral("K1-Ürün K1 = YENI"), QStringLiteral("B3-Ürün B3 = YENI")}));
+    EXPECT_EQ(header(618), QString());
+    EXPECT_TRUE(owedRows(1750).isEmpty());
+    EXPECT_EQ(module->Print_Owed(), 0);
+    EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Mutfak")});
+}
+
+// A sheet being printed by another program is left to it while that program runs; one whose
+// program is gone is printed again, with "TEKRAR" where the cook reads it, since its queue may
+// have taken it before the program stopped. Its own hold (a taking whose answer came too late)
+// is printed plainly.
+TEST_P(WorkShopListTest, ASheetHeldByAProgramGoneIsPrintedAgainWithTekrar)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    const KitchenWorkList::Claimant self = module->Identity;
+    const qint64 parent = qint64(getppid());
+    struct Case {
         const char* name;
-        std::function<void()> change;
-        bool bar; // the bar's printer is there
-        QStringList sheet, failed, kitchen;
+        KitchenWorkList::Claimant holder;
+        int ageSeconds;
+        bool printed, repeat;
     };
-    const Step steps[] = {
-        {"the first sheet, the bar missing", [] {}, false, {"K1 YENI", "B3 YENI"}, {"Bar"}, {"17001 x1"}},
-        {"the bar back: its line is new on the next sheet", [&] { quantity(1700, 1, 2); }, true,
-         {"K1 MIK 1", "B3 YENI"}, {}, {"17001 x2", "17002 x1"}},
-        {"a raise the bar missed", [&] { quantity(1700, 2, 3); }, false, {"B3 MIK 2"}, {"Bar"},
-         {"17001 x2", "17002 x1"}},
-        {"the next raise carries it", [&] { quantity(1700, 2, 4); }, true, {"B3 MIK 3"}, {}, {"17001 x2", "17002 x4"}},
-        {"a cancellation the bar missed", [&] { removeLine(1700, 2); }, false, {"B3 IPTAL"}, {"Bar"},
-         {"17001 x2", "17002 x4"}},
-        {"the bar is told with the next sheet", [&] { quantity(1700, 1, 3); }, true, {"K1 MIK 1", "B3 IPTAL"}, {},
-         {"17001 x3", "17002 iptal"}},
-        {"and only once", [] {}, true, {}, {}, {"17001 x3"}},
+    const Case cases[] = {
+        {"a running program here", {self.Host, parent, KitchenWorkList::Process_Start(parent)}, 0, false, false},
+        {"a running program here, held long", {self.Host, parent, KitchenWorkList::Process_Start(parent)}, 3600, false,
+         false},
+        {"a program here that ended", {self.Host, 999999999, QStringLiteral("1")}, 0, true, true},
+        {"its number taken by another process", {self.Host, parent, QStringLiteral("1")}, 0, true, true},
+        {"another machine, a fresh hold", {QStringLiteral("kasa2 x pid:[1]"), 77, QStringLiteral("5")}, 10, false, false},
+        {"another machine, an old hold", {QStringLiteral("kasa2 x pid:[1]"), 77, QStringLiteral("5")}, 600, true, true},
+        {"this program's own", self, 0, true, false},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        makeModule(step.bar ? QStringList{QStringLiteral("Mutfak"), QStringLiteral("Bar")}
-                            : QStringList{QStringLiteral("Mutfak")});
-        step.change();
-        const auto sheet = module->Prepare_Work_Orders(1700, false);
-        ASSERT_TRUE(sheet);
-        EXPECT_EQ(changes(*sheet), step.sheet);
-        const auto r = module->Print_Work_Orders(*sheet, false);
-        EXPECT_EQ(r.Failed_Printers, step.failed);
-        EXPECT_EQ(kitchenHas(1700), step.kitchen);
+    int o = 1760;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++o;
+        order(o);
+        line(o, 1, 1, 1, o * 10);
+        ASSERT_TRUE(module->Prepare_Work_Orders(o, false));
+        db().execute(QStringLiteral("UPDATE WORKSHOPOWED SET WSO_State = 1, WSO_Claim_Host = ?, WSO_Claim_Pid = ?, "
+                                    "WSO_Claim_Start = ?, WSO_Claim_Time = ? WHERE WSO_Order_Sequence = ?"),
+                     {c.holder.Host, c.holder.Pid, c.holder.Start,
+                      db().dialect().bindDateTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds)), o});
+        printers->files.clear();
+        engine->Initialize_Values_List();
+        EXPECT_EQ(module->Print_Owed(o), c.printed ? 1 : 0);
+        EXPECT_EQ(owedRows(o).isEmpty(), c.printed);
+        if (!c.printed)
+            continue;
+        const QString mark = QStringLiteral("K1-Ürün K1 = ") + (c.repeat ? QStringLiteral("TEKRAR YENI") : QStringLiteral("YENI"));
+        EXPECT_EQ(marks(), QStringList{mark});
+        EXPECT_EQ(header(618), c.repeat ? QStringLiteral("TEKRAR") : QString());
+        EXPECT_EQ(printedText(printers->files.value(0)).contains(QStringLiteral("TEKRAR")), c.repeat);
     }
 }
 
+// Two programs finding one owed sheet at once: only one takes it, so it prints once, on the
+// printer it was owed to.
+TEST_P(WorkShopListTest, TwoListsFindingOneOwedSheetPrintItOnce)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(1780);
+    line(1780, 1, 1, 1, 17801);
+    ASSERT_TRUE(module->Prepare_Work_Orders(1780, false));
+    auto otherEngine = std::make_unique<TemplatePrinting>(
+        std::make_unique<Pdf_Printers>(files.path(), QStringList{QStringLiteral("Mutfak")}));
+    otherEngine->Set_Wait_Ms(0);
+    TavloContext other;
+    other.DB_Connection = testDb().openAnother();
+    other.Data_Folder = ctx->Data_Folder;
+    other.POS = ctx->POS;
+    // Its own one-printer setting names another printer: the sheet goes where it was owed.
+    other.POS.Work_Order_Printer = QStringLiteral("Bar");
+    ModuleWorkShopList second(other, *otherEngine);
+    second.Identity.Pid = qint64(getppid());
+    second.Identity.Start = KitchenWorkList::Process_Start(second.Identity.Pid);
+
+    // Both read it owed; the second takes and prints it first.
+    const auto seenHere = module->Read_Owed(1780);
+    ASSERT_EQ(seenHere.size(), 1u);
+    EXPECT_EQ(second.Print_Owed(1780), 1);
+    EXPECT_FALSE(module->Claim(seenHere[0], false));
+    EXPECT_EQ(module->Print_Owed(1780), 0);
+    EXPECT_TRUE(printers->files.isEmpty());
+}
+
+// Programs sweeping one database at once, on their own printers: every owed sheet is printed
+// by exactly one of them.
+TEST_P(WorkShopListTest, TwoProgramsSweepingAtOncePrintEachSheetOnce)
+{
+    ctx->POS.Work_Order_Printing_Style = 1;
+    const int sheets = 12;
+    for (int o = 1800; o < 1800 + sheets; ++o) {
+        order(o);
+        line(o, 1, 1, 1, o * 10);
+        ASSERT_TRUE(module->Prepare_Work_Orders(o, false));
+    }
+    std::vector<std::unique_ptr<QProcess>> programs;
+    QStringList folders;
+    for (int p = 0; p < 2; ++p) {
+        folders << QDir(files.path()).filePath(QStringLiteral("p%1").arg(p));
+        ASSERT_TRUE(QDir().mkpath(folders.last()));
+        programs.push_back(Worker::startProgram(QStringLiteral(WORK_ORDERS_WORKER),
+                                                {Worker::databaseArg(testDb()), QStringLiteral("sweep"),
+                                                 folders.last(), ctx->POS.Work_Order_Template}));
+    }
+    int printed = 0;
+    for (auto& p : programs) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    for (const QString& folder : folders)
+        printed += int(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+    EXPECT_EQ(printed, sheets);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM WORKSHOPOWED")).toInt(), 0);
+}
+
 // A queue that refuses jobs (cupsreject) loses a sheet without a word from the print support:
-// for a till's save, the editor's and a web change alike, the failure is said where the writer
-// shows its problems and logged, both naming the printer; nothing is kept as sent, and the
-// kitchen gets the missed change with the next sheet once the queue takes jobs again.
+// for a till's save, the editor's and a web change alike, the order is said stored and its
+// sheet owed, where the writer shows its problems and in the log, naming the printer; the sheet
+// stays owed and goes out from the sweep once the queue takes jobs again, nobody touching the
+// bill, and the next save sends only its own change.
 TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
 {
     PrivateCups cups;
@@ -726,6 +968,13 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
     editor.Engine().Set_Wait_Ms(0);
     web.Engine().Set_Wait_Ms(0);
 
+    // Each writer's sheet is prepared in its save's transaction and printed after the commit.
+    const auto inSave = [&](OrderKitchenSheets& k, int o) {
+        std::shared_ptr<const Prepared_Work_Orders> sheet;
+        ctx->db().runTransaction([&] { sheet = k.Prepare(o, false); });
+        if (sheet)
+            k.Print(*sheet);
+    };
     struct Writer {
         const char* name;
         std::function<void(int order)> send;
@@ -734,12 +983,14 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
     const Writer writers[] = {
         {"till",
          [&](int o) {
-             if (const auto sheet = module->Prepare_Work_Orders(o, false))
+             std::shared_ptr<const Work_Order_Sheet> sheet;
+             ctx->db().runTransaction([&] { sheet = module->Prepare_Work_Orders(o, false); });
+             if (sheet)
                  module->Print_Work_Orders(*sheet, false);
          },
          &messages},
-        {"editor", [&](int o) { editor.Send(o, false); }, &boxes},
-        {"web change", [&](int o) { web.Send(o, false); }, &notices},
+        {"editor", [&](int o) { inSave(editor, o); }, &boxes},
+        {"web change", [&](int o) { inSave(web, o); }, &notices},
     };
     int jobs = 0;
     const auto lastJobText = [&] {
@@ -750,7 +1001,7 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
-        const int o = 1800 + int(&w - writers);
+        const int o = 1900 + int(&w - writers);
         order(o);
         line(o, 1, 1, 1, o * 10);
         // The first sheet of the order, from a till.
@@ -762,19 +1013,28 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
         const qsizetype logged = logText().count(QStringLiteral("Mutfak"));
         w.send(o);
         ASSERT_EQ(w.said->size(), 1);
-        EXPECT_TRUE(w.said->first().contains(QStringLiteral("İş emri basımı gerçekleştirilemedi")))
+        EXPECT_TRUE(w.said->first().contains(QStringLiteral("Sipariş kaydedildi; iş emri aşağıdaki yazıcılara basılamadı")))
             << w.said->first().toStdString();
         EXPECT_TRUE(w.said->first().contains(QStringLiteral("Mutfak"))) << w.said->first().toStdString();
         EXPECT_GT(logText().count(QStringLiteral("Mutfak")), logged) << logText().toStdString();
-        EXPECT_EQ(kitchenHas(o), QStringList{QString::number(o * 10) + QStringLiteral(" x1")});
+        EXPECT_EQ(owedRows(o), QStringList{QStringLiteral("1 owed =Mutfak told")});
+        // A sweep while it still refuses says nothing more.
+        EXPECT_EQ(module->Print_Owed(), 0);
+        EXPECT_EQ(w.said->size(), 1);
         w.said->clear();
 
+        // Taking jobs again: the owed sheet goes out from the sweep, untouched.
         ASSERT_EQ(cups.acceptJobs(QStringLiteral("Mutfak")), QString());
+        EXPECT_EQ(module->Print_Owed(), 1);
+        ASSERT_TRUE(kitchen.waitForJobs(++jobs)) << cups.log().right(3000).toStdString();
+        EXPECT_TRUE(lastJobText().contains(QStringLiteral("MIK: +1"))) << lastJobText().toStdString();
+        EXPECT_TRUE(owedRows(o).isEmpty());
+
         quantity(o, 1, 3);
         w.send(o);
         EXPECT_TRUE(w.said->isEmpty());
         ASSERT_TRUE(kitchen.waitForJobs(++jobs)) << cups.log().right(3000).toStdString();
-        EXPECT_TRUE(lastJobText().contains(QStringLiteral("MIK: +2"))) << lastJobText().toStdString();
+        EXPECT_TRUE(lastJobText().contains(QStringLiteral("MIK: +1"))) << lastJobText().toStdString();
         EXPECT_EQ(kitchenHas(o), QStringList{QString::number(o * 10) + QStringLiteral(" x3")});
     }
     // No job was lost in a queue: every one the kitchen got is one of those above.
