@@ -464,16 +464,6 @@ bool KitchenWorkList::Fill_Work_Order(const Work_Order_Sheet& sheet, const QStri
     return listed;
 }
 
-void KitchenWorkList::Report(const QString& icon, const QString& text)
-{
-    // Logged also where a box shows it: a sheet the kitchen missed is looked for afterwards.
-    QString line = text.simplified();
-    if (m_hooks.Write_Log)
-        m_hooks.Write_Log(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), line);
-    if (!m_settings().Server_Mode && m_hooks.Show_Message)
-        m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
-}
-
 KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(qint32 order, bool cancelled, bool showProgress)
 {
     if (m_settings().Style <= 0)
@@ -489,8 +479,17 @@ bool g_printing = false;
 
 struct Printing_Now {
     bool was;
-    Printing_Now() : was(g_printing) { g_printing = true; }
-    ~Printing_Now() { g_printing = was; }
+    std::function<void()> after; // run when the outermost print ends
+    explicit Printing_Now(std::function<void()> then = {}) : was(g_printing), after(std::move(then))
+    {
+        g_printing = true;
+    }
+    ~Printing_Now()
+    {
+        g_printing = was;
+        if (!was && after)
+            after();
+    }
 };
 
 // What was printed while its row could not be settled: settled first at the next sweep.
@@ -567,6 +566,31 @@ QString Read_Line(const QString& path)
 }
 
 } // namespace
+
+void KitchenWorkList::Report(const QString& icon, const QString& text)
+{
+    // Logged also where a box shows it: a sheet the kitchen missed is looked for afterwards.
+    QString line = text.simplified();
+    if (m_hooks.Write_Log)
+        m_hooks.Write_Log(QStringLiteral("ModuleWorkShopList.Print_Work_Orders"), line);
+    if (m_settings().Server_Mode || !m_hooks.Show_Message)
+        return;
+    // A box waits for a person: shown only after the print ends, so that the sweep, which
+    // never runs inside a print, does not wait on the cashier to print what is owed.
+    if (g_printing) {
+        m_boxes.push_back({icon, text});
+        return;
+    }
+    m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
+}
+
+void KitchenWorkList::Show_Kept_Boxes()
+{
+    std::vector<std::pair<QString, QString>> boxes;
+    boxes.swap(m_boxes);
+    for (const auto& [icon, text] : boxes)
+        m_hooks.Show_Message(icon, text, kWorkOrderOkButton);
+}
 
 QString KitchenWorkList::Process_Start(qint64 pid)
 {
@@ -753,7 +777,7 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
         return {};
     if (sheet.Owed == 0)
         return Print_Sheet(sheet, showProgress, {}, nullptr);
-    Printing_Now now;
+    Printing_Now now([this] { Show_Kept_Boxes(); });
     Print_Result result;
     try {
         Owed_Sheet owed;
@@ -823,7 +847,7 @@ int KitchenWorkList::Print_Owed(qint32 order)
 {
     if (m_settings().Style <= 0 || g_printing)
         return 0;
-    Printing_Now now;
+    Printing_Now now([this] { Show_Kept_Boxes(); });
     int printed = 0;
     try {
         Settle_Kept();

@@ -241,6 +241,7 @@ private:
     QStringList Printers_Of(const QStringList& filters);
     void Compare_And_Store(qint32 order, bool cancelled);
     void Report(const QString& icon, const QString& text);
+    void Show_Kept_Boxes();
     void Statement();
 
     AppContext& m_ctx;
@@ -254,4 +255,5 @@ private:
     std::unique_ptr<QTimer> m_sweep;
     QStringList m_taken; // the filters whose sheet a queue took, in the print running
     bool m_quiet = false; // a failure of this sheet was said before
+    std::vector<std::pair<QString, QString>> m_boxes; // icon and text, shown when the print ends
 };

@@ -108,6 +108,8 @@ protected:
         ModuleWorkShopList::Hooks hooks;
         hooks.Show_Message = [this](const QString& icon, const QString& text, int buttons) {
             messages << icon + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(buttons);
+            if (whileBoxShown)
+                whileBoxShown();
         };
         hooks.Show_Progress = [this] { progress << QStringLiteral("show"); };
         hooks.Hide_Progress = [this] { progress << QStringLiteral("hide"); };
@@ -300,6 +302,7 @@ protected:
     std::unique_ptr<ModuleWorkShopList> module;
     Pdf_Printers* printers = nullptr;
     QStringList messages;
+    std::function<void()> whileBoxShown; // what the event loop runs while a box waits for a person
     QStringList progress;
 };
 
@@ -809,6 +812,38 @@ TEST_P(WorkShopListTest, ASheetTheServerHungBeforeIsOwedAndSaidThenPrintedWhenIt
     EXPECT_TRUE(owedRows(1720).isEmpty());
     EXPECT_EQ(module->Print_Owed(), 0);
     EXPECT_EQ(messages.size(), 1);
+}
+
+// The box that says a sheet is owed waits for the cashier; the sweep, which runs meanwhile on
+// the box's event loop, prints the sheet once the server answers, before anyone closes the box.
+TEST_P(WorkShopListTest, AnOwedSheetIsPrintedWhileItsBoxWaitsForTheCashier)
+{
+    LostCommitAnswer lost(testDb().settings());
+    if (!lost.server())
+        GTEST_SKIP() << "only a server hangs after its answer";
+    ctx->POS.Work_Order_Printing_Style = 1;
+    order(1730);
+    line(1730, 1, 1, 2, 17301);
+    ctx->DB_Connection = Database::open(lost.through());
+    makeModule();
+    std::shared_ptr<const Work_Order_Sheet> sheet;
+    lost.arm(ctx->db(), LostCommitAnswer::How::Answered_Then_Hang);
+    ctx->db().runTransaction([&] { sheet = module->Prepare_Work_Orders(1730, false); });
+    ASSERT_TRUE(sheet);
+
+    int printedUnderTheBox = 0;
+    whileBoxShown = [&] {
+        lost.resume();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (printedUnderTheBox += module->Print_Owed()) > 0; }, 60000))
+            << "printed while the box is open";
+    };
+    const auto r = module->Print_Work_Orders(*sheet, true);
+    whileBoxShown = nullptr;
+    EXPECT_TRUE(r.Owed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(printedUnderTheBox, 1);
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("K1-Ürün K1 = YENI")});
+    EXPECT_TRUE(owedRows(1730).isEmpty());
 }
 
 // A program stopped between its commit and its print: the next program (a new work list on
