@@ -174,6 +174,7 @@ private:
 
     QString m_lastError;
     bool m_diskFull = false; // the request being served met a full disk
+    QString m_refusal;       // the database's words for a write it refused in this request
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
     const ModuleItemTree::Item_Tree& m_tree;

@@ -1,5 +1,6 @@
 #include "TerminalHttpServer.h"
 
+#include "HandheldPages.h"
 #include "SettingsStore.h"
 
 #include <QFile>
@@ -750,9 +751,10 @@ QString Repeat_Link(const QString& localAddress, quint16 port, const QString& ta
 // The attention picture over a link of `text`.
 QString Link_Page(const QString& link, const QString& text)
 {
-    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
-                          "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
-           + link + QStringLiteral("'>") + text + QStringLiteral("</a></strong></td></tr></table></body>");
+    return HandheldPages::Plain_Head()
+           + QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
+                            "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
+           + link + QStringLiteral("'>") + text + QStringLiteral("</a></strong></td></tr></table></body></HTML>");
 }
 
 } // namespace

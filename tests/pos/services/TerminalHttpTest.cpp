@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"Root", G, V, "/", Kind::Page, "/", {}, false},
         RouteCase{"Post", "POST", V, "/TVT", Kind::NotImplemented, {}, {}, false},
-        RouteCase{"Head", "HEAD", V, "/TVT", Kind::NotImplemented, {}, {}, false},
+        RouteCase{"Head", "HEAD", V, "/TVT", Kind::Page, "/TVT", {}, false},
+        RouteCase{"HeadOfPicture", "HEAD", V, "/favicon.ico", Kind::StaticFile, "/FAVICON", "favicon.ico", false},
+        RouteCase{"Options", "OPTIONS", V, "/TVT", Kind::NotImplemented, {}, {}, false},
         RouteCase{"Http2", G, "HTTP/2", "/TVT", Kind::NotImplemented, {}, {}, false},
         RouteCase{"LowerCase", G, "HTTP/1.0", "/tvt", Kind::Page, "/TVT", {}, false},
         RouteCase{"QueryIgnoredForCommand", G, V, "/TVT?USER=1", Kind::Page, "/TVT", {}, false},
@@ -183,6 +185,18 @@ TEST(ProblemPage, TheLinkRepeatsOnlyAnEncodedPath)
         EXPECT_EQ(Problem_Link(page).toStdString(), std::string(c.link) + "|'>TERMİNAL SUNU") << c.target;
         EXPECT_EQ(page.count(QLatin1Char('\'')), 4) << c.target; // the picture's and the link's quotes only
         EXPECT_FALSE(page.contains(QStringLiteral("<script"))) << c.target;
+    }
+}
+
+// The problem and busy pages name their code page and are laid out at the device's width.
+TEST(ProblemPage, HeadNamesTheCodePageAndTheViewport)
+{
+    for (const QString& page : {TerminalHttpServer::Problem_Page(QStringLiteral("10.0.0.1"), 8080, QStringLiteral("/TVT")),
+                                TerminalHttpServer::Busy_Page(QStringLiteral("10.0.0.1"), 8080, QStringLiteral("/TVT"))}) {
+        EXPECT_TRUE(page.startsWith(QStringLiteral("<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                                   "charset=windows-1254\"><meta name=\"viewport\" "
+                                                   "content=\"width=device-width, initial-scale=1\"></HEAD><body>")))
+            << page.toStdString();
     }
 }
 
@@ -517,13 +531,49 @@ TEST_F(ServerTest, LoginCookieGoesBothWays)
 
 TEST_F(ServerTest, NonGetGetsOnlyTheNotImplementedHead)
 {
-    for (const QByteArray& method : {QByteArray("POST"), QByteArray("HEAD"), QByteArray("PUT")}) {
+    for (const QByteArray& method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("head")}) {
         const QByteArray reply = Exchange(port, method + " /TVT HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
         EXPECT_TRUE(reply.startsWith("HTTP/1.0 501 Not Implemented\r\n")) << method.toStdString();
         EXPECT_EQ(Header_Of(reply, "Server"), "TAVLO HTTP Server");
         EXPECT_TRUE(Body_Of(reply).isEmpty());
     }
     EXPECT_TRUE(seen.isEmpty());
+}
+
+// HEAD is answered as GET without the body: the same status and headers, the length of the
+// body GET gets, whichever way the page goes out.
+TEST_F(ServerTest, HeadGivesTheHeadOfGet)
+{
+    QString page = QStringLiteral("<body>ş");
+    page += QString(3000, QLatin1Char('a'));
+    pages.insert(QStringLiteral("/TVT"), page);
+    TerminalHttpServer::Page_Reply parts;
+    parts.parts = {QByteArray("<b>"), QByteArray(5000, 'x'), QByteArray("</b>")};
+    parts.varies = true;
+    replies.insert(QStringLiteral("/ORDEREDIT"), parts);
+    const struct {
+        const char* name;
+        QByteArray target;
+        QByteArray extra;
+    } cases[] = {
+        {"page", "/TVT", {}},
+        {"parts", "/ORDEREDIT?USER=001", {}},
+        {"problem page", "/OPENITEM?USER=001", {}},
+        {"picture", "/TvtRes-Item-000012.PNG", {}},
+        {"missing picture", "/TvtRes-Item-000099.PNG", {}},
+        {"with cookie", "/CHECKLOGIN", "Cookie: TVTLOGIN=x\r\n"},
+    };
+    cookies.insert(QStringLiteral("/CHECKLOGIN"), "abc");
+    pages.insert(QStringLiteral("/CHECKLOGIN"), QStringLiteral("in"));
+    for (const auto& c : cases) {
+        const QByteArray get = Exchange(port, "GET " + c.target + " HTTP/1.1\r\nHost: x\r\n" + c.extra + "\r\n");
+        const QByteArray head = Exchange(port, "HEAD " + c.target + " HTTP/1.1\r\nHost: x\r\n" + c.extra + "\r\n");
+        const qsizetype getEnd = get.indexOf("\r\n\r\n");
+        ASSERT_GT(getEnd, 0) << c.name;
+        EXPECT_EQ(head, get.left(getEnd + 4)) << c.name; // the head whole, nothing after it
+        EXPECT_EQ(Header_Of(head, "Content-Length").toLongLong(), Body_Of(get).size()) << c.name;
+        EXPECT_FALSE(Body_Of(get).isEmpty() && QByteArray(c.name) != "missing picture") << c.name;
+    }
 }
 
 TEST_F(ServerTest, BlankPageBecomesProblemPageWithoutTheLoginQuery)
