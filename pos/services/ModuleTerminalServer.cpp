@@ -118,6 +118,12 @@ std::optional<bool> ModuleTerminalServer::Logged_In(const HttpRequestRoute::Rout
     return HandheldPages::User_Key(key, int(m_users.size())) == user;
 }
 
+QHash<QString, QByteArray> ModuleTerminalServer::Fixed_Pages() const
+{
+    return {{QStringLiteral("/"), TerminalHttpServer::Page_Bytes(HandheldPages::Root_Page())},
+            {QStringLiteral("/TVT"), TerminalHttpServer::Page_Bytes(HandheldPages::Login_Page(false, m_scriptTag))}};
+}
+
 TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRoute::Route& route,
                                                             const TerminalHttpServer::Client_Request& request)
 {
@@ -180,6 +186,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
                                                                 bool wire)
 {
     const QString& c = route.command;
+    // These two are Fixed_Pages too.
     if (c == QLatin1String("/"))
         return {HandheldPages::Root_Page(), {}};
     if (c == QLatin1String("/TVT"))

@@ -1,3 +1,4 @@
+#include "BlockingExchange.h"
 #include "FileModes.h"
 #include "Gunzip.h"
 #include "HttpRequestRoute.h"
@@ -31,6 +32,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using HttpRequestRoute::Kind;
 
@@ -352,6 +356,9 @@ protected:
             [this](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request& request) {
                 seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + request.client
                             + QLatin1Char('|') + QString::fromLatin1(request.cookie));
+                begun = true;
+                if (pageHook)
+                    pageHook(r.command);
                 gzipAsked.append(request.gzip);
                 if (replies.contains(r.command))
                     return replies.value(r.command);
@@ -402,6 +409,8 @@ protected:
     QMap<QString, TerminalHttpServer::Page_Reply> replies; // given whole, before `pages`
     QList<bool> gzipAsked;
     QStringList seen;
+    std::atomic<bool> begun{false};             // a page handler was asked
+    std::function<void(const QString&)> pageHook; // runs in the handler, before its reply
     QStringList log;
     std::unique_ptr<TerminalHttpServer> server;
     quint16 port = 0;
@@ -542,6 +551,60 @@ TEST_F(ServerTest, NonGetGetsOnlyTheNotImplementedHead)
 
 // HEAD is answered as GET without the body: the same status and headers, the length of the
 // body GET gets, whichever way the page goes out.
+// While a page handler holds the owner's thread (a statement waiting on a silent server), the
+// pages that read nothing are still served, a page that was not begun gets the busy page at its
+// bound without its handler ever being asked, and the page being built gets the problem page at
+// its bound; its handler's late page is dropped. The terminals' requests come from a thread of
+// their own; the handler lets go only once they have all been answered.
+TEST_F(ServerTest, APageThatWaitsHoldsNoOtherTerminal)
+{
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    limits.answerMs = 300;
+    ASSERT_TRUE(server->start(limits));
+    port = server->port();
+    const QByteArray login = TerminalHttpServer::Page_Bytes(QStringLiteral("<giriş>"));
+    server->setFixedPages({{QStringLiteral("/TVT"), login}});
+    std::promise<void> answered;
+    std::shared_future<void> allAnswered = answered.get_future().share();
+    bool waited = false;
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    TerminalHttpServer::Page_Reply late;
+    late.page = QStringLiteral("geç kalan sayfa");
+    replies.insert(QStringLiteral("/TABLESELECT"), late);
+    // The handler of the tables page waits until the terminals have their answers.
+    pageHook = [&](const QString& command) {
+        if (command == QLatin1String("/TABLESELECT"))
+            waited = allAnswered.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    };
+
+    QByteArray held, loginPage, notBegun;
+    std::atomic<bool> finished{false};
+    std::thread terminals([&] {
+        std::thread first([&] { held = Blocking_Exchange(port, "GET /TABLESELECT?USER=001 HTTP/1.1\r\n\r\n"); });
+        // The tables page is being built before the others ask.
+        for (int i = 0; i < 6000 && !begun.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        loginPage = Blocking_Exchange(port, "GET /TVT HTTP/1.1\r\n\r\n");
+        notBegun = Blocking_Exchange(port, "GET /OPENITEM?USER=001 HTTP/1.1\r\n\r\n");
+        first.join();
+        answered.set_value();
+        finished = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 180000)) << "the terminals' answers";
+    terminals.join();
+    EXPECT_TRUE(waited) << "every answer came while the handler held the thread";
+    EXPECT_EQ(Body_Of(loginPage), login);
+    EXPECT_TRUE(Body_Of(notBegun).contains("Sistem me\xFE" "gul")) << notBegun.toStdString();
+    EXPECT_TRUE(Body_Of(notBegun).contains("/OPENITEM?USER=001'"));
+    EXPECT_TRUE(Body_Of(held).contains("PROBLEM")) << held.toStdString();
+    EXPECT_TRUE(Body_Of(held).contains("/TABLESELECT?USER=001'"));
+    EXPECT_FALSE(held.contains(TerminalHttpServer::Page_Bytes(late.page)));
+    EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char(',')).toStdString(); // only the tables page was built
+    // Served as before once the thread is free.
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+}
+
 TEST_F(ServerTest, HeadGivesTheHeadOfGet)
 {
     QString page = QStringLiteral("<body>ş");
