@@ -1,7 +1,7 @@
 #include "TerminalServerLog.h"
 
+#include "Database.h"
 #include "PrivateFiles.h"
-#include "SqlErrors.h"
 
 #include <QDir>
 #include <QFile>
