@@ -33,7 +33,8 @@ protected:
 
 // Every process of the server stops for 20 s (the proxy passes nothing and serves no new
 // connection): the login page is answered at every poll, each second, and every page that needs
-// the database gets its busy or problem page, all while the hang lasts (the proxy lets go only
+// the database (the tables and statuses pages, an execution) gets its busy or problem page, all
+// while the hang lasts (the proxy lets go only
 // once every terminal has its answers). The login page comes while a database page waits. How
 // long each answer took is reported, not asserted.
 TEST_P(HandheldHangTest, TheTerminalsAreAnsweredWhileTheServerHangs)
@@ -72,6 +73,7 @@ TEST_P(HandheldHangTest, TheTerminalsAreAnsweredWhileTheServerHangs)
     const QByteArray head = " HTTP/1.1\r\nCookie: TVTLOGIN=" + cookie + "\r\n\r\n";
     const QByteArray tables = "GET /TABLESELECT?USER=" + key(3);
     const QByteArray statuses = "GET /GETTABLESTATUSES";
+    const QByteArray execute = "GET /EXECUTEORDER?USER=" + key(3) + "&TABLE=000.000";
     const QByteArray login = "GET /TVT HTTP/1.1\r\n\r\n";
     const QByteArray tablesPage = TerminalHttpServer::Page_Bytes(QStringLiteral("Masa 1"));
     // Run from a thread of its own while this one serves the pages.
@@ -102,7 +104,7 @@ TEST_P(HandheldHangTest, TheTerminalsAreAnsweredWhileTheServerHangs)
         ++finished;
     });
     std::vector<std::thread> terminals;
-    for (const QByteArray& asked : {tables + head, statuses + head}) {
+    for (const QByteArray& asked : {tables + head, statuses + head, execute + head}) {
         terminals.emplace_back([&, asked] {
             while (Steady::now() < hangStart + std::chrono::seconds(Hang_Seconds - 1)) {
                 Answer a{asked, Steady::now(), {}, {}};
@@ -117,7 +119,7 @@ TEST_P(HandheldHangTest, TheTerminalsAreAnsweredWhileTheServerHangs)
             ++finished;
         });
     }
-    const bool allAnswered = QTest::qWaitFor([&] { return finished == 3; }, 180000);
+    const bool allAnswered = QTest::qWaitFor([&] { return finished == 4; }, 180000);
     // Whatever is still waiting is answered only now.
     proxy.resume();
     poller.join();
@@ -137,8 +139,11 @@ TEST_P(HandheldHangTest, TheTerminalsAreAnsweredWhileTheServerHangs)
     for (const Answer& a : database) {
         const bool busy = a.reply.contains(TerminalHttpServer::Page_Bytes(QStringLiteral("Sistem meşgul")));
         const bool problem = a.reply.contains("PROBLEM");
-        // A page built before the hang reached its statements may still be whole.
-        const bool whole = a.target.startsWith(tables) ? a.reply.contains(tablesPage) : !a.reply.contains("<body>");
+        // A page built before the hang reached its statements may still be whole; the execution
+        // of a table without a bill has a page of its own.
+        const bool whole = a.target.startsWith(tables)     ? a.reply.contains(tablesPage)
+                           : a.target.startsWith(execute) ? a.reply.contains("<BODY")
+                                                          : !a.reply.contains("<body>");
         EXPECT_TRUE(a.reply.startsWith("HTTP/1.0 200 OK") && (busy || problem || whole))
             << a.target.left(40).toStdString() << ": " << a.reply.left(400).toStdString();
         longestPage = std::max(longestPage, Ms(a.came - a.sent));
