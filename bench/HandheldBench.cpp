@@ -375,6 +375,7 @@ void runEngine(benchdb::Place& place, const QString& engineName, int rounds, int
                                                const TerminalHttpServer::Client_Request& request) {
         return pages.Handle_Wire(route, request);
     }, quiet);
+    server.setFixedPages(pages.Fixed_Pages());
     TerminalHttpServer::Limits limits;
     limits.port = 0;
     limits.perAddress = 0;

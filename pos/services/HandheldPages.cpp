@@ -122,11 +122,17 @@ QString Amount_Text(const Money& amount)
     return MoneyText::Text(amount, MoneyText::Handheld());
 }
 
-QString Root_Page()
+QString Plain_Head()
 {
     // The page's own code page is named: the text is Turkish.
-    return QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'></HEAD>"
-                          "<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
+    return QStringLiteral("<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1254\">"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"></HEAD>");
+}
+
+QString Root_Page()
+{
+    return Plain_Head()
+           + QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center><strong>"
                           "<img src='TvtRes-Attention.png'/><br/><br/>Adres eksik: el terminali için \"/TVT\", mutfak "
                           "ekranı için \"/WSL\" adresini açın.</strong></td></tr></table></body></HTML>");
 }
@@ -721,6 +727,7 @@ QString Kitchen_Page(const std::vector<Kitchen_Order>& orders, qint32 selected, 
     detail += QStringLiteral("</table>");
 
     return QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=windows-1254'>"
+                          "<meta name='viewport' content='width=device-width, initial-scale=1'>"
                           "<STYLE>body {background: #000;font: 20px/26px Tahoma, Arial, Geneva, sans-serif;;color: "
                           "#FFF;padding:0px;margin:0px;} a { color:white; text-decoration:none;}</STYLE>")
            + scriptTag

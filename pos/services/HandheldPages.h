@@ -27,6 +27,10 @@ std::pair<int, int> Item_Key(const QString& text, const ModuleItemTree::Item_Tre
 // A grand total as the pages show it: two decimals, the workstation's decimal separator.
 QString Amount_Text(const Money& amount);
 
+// The head of the pages without a style of their own: the code page and a viewport that
+// lays the page out at the device's width (a phone shows it readable, not shrunk).
+QString Plain_Head();
+
 // The attention page at "/" that asks for "/TVT" or "/WSL".
 QString Root_Page();
 // The login page; `errorMark` after a failed login shows the snackbar.

@@ -40,7 +40,8 @@ Route Route_Request(const QByteArray& method, const QByteArray& version, const Q
                     int queryLimit)
 {
     Route r;
-    if (method != "GET" || !version.startsWith("HTTP/1.") || version.size() < 8) {
+    // HEAD is GET without the body: the library sends the same head and leaves the body out.
+    if ((method != "GET" && method != "HEAD") || !version.startsWith("HTTP/1.") || version.size() < 8) {
         r.kind = Kind::NotImplemented;
         return r;
     }

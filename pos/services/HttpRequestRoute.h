@@ -8,7 +8,7 @@
 namespace HttpRequestRoute {
 
 enum class Kind {
-    NotImplemented, // not an HTTP/1.x GET: the 501 header alone
+    NotImplemented, // not an HTTP/1.x GET or HEAD: the 501 header alone
     Page,           // a command of the table: its handler builds the page
     StaticFile,     // a picture or script of the icon folder
     NoReply,        // nothing is sent; `logLine` says whether the window logs it

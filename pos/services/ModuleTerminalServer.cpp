@@ -69,6 +69,8 @@ void ModuleTerminalServer::WriteErrorLog(const QString& procedure, long number, 
 {
     m_lastError = TerminalServerLog::Error_Line(m_clock(), procedure, number, description);
     m_diskFull = m_diskFull || TerminalServerLog::Disk_Full(description);
+    if (m_refusal.isEmpty())
+        m_refusal = TerminalServerLog::Refusal_Text(description);
     if (TerminalServerLog::Write_Error_Log(m_errorLogFolder, m_lastError))
         return;
     // Nowhere to write it: the window log keeps it.
@@ -116,6 +118,12 @@ std::optional<bool> ModuleTerminalServer::Logged_In(const HttpRequestRoute::Rout
     return HandheldPages::User_Key(key, int(m_users.size())) == user;
 }
 
+QHash<QString, QByteArray> ModuleTerminalServer::Fixed_Pages() const
+{
+    return {{QStringLiteral("/"), TerminalHttpServer::Page_Bytes(HandheldPages::Root_Page())},
+            {QStringLiteral("/TVT"), TerminalHttpServer::Page_Bytes(HandheldPages::Login_Page(false, m_scriptTag))}};
+}
+
 TerminalHttpServer::Page_Reply ModuleTerminalServer::Handle(const HttpRequestRoute::Route& route,
                                                             const TerminalHttpServer::Client_Request& request)
 {
@@ -152,14 +160,20 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Serve(const HttpRequestRout
     // another program writes (an import, a backup) is refused with nothing begun, the basket
     // kept, and the terminal asked to try again.
     m_diskFull = false;
+    m_refusal.clear();
     const ShortTurnWait wait{std::chrono::milliseconds(Turn_Wait_Ms)};
     TerminalHttpServer::Page_Reply reply = Route_Page(route, request, wire);
     if (wait.refused()) {
         m_log(request.client, route.command + QStringLiteral(" : veri tabanı başka bir programın yazması yüzünden meşgul"));
         reply = {};
         reply.busy = true;
-    } else if (m_diskFull && reply.bytes.isEmpty() && reply.parts.isEmpty() && reply.page.trimmed().isEmpty()) {
-        reply.problem = TerminalServerLog::Disk_Full_Text();
+    } else if (reply.bytes.isEmpty() && reply.parts.isEmpty() && reply.page.trimmed().isEmpty()) {
+        // A write refused until the programs are started again or the database may be written
+        // says so in its own words: a retry before that cannot succeed.
+        if (!m_refusal.isEmpty())
+            reply.problem = HandheldPages::Html_Escape(m_refusal);
+        else if (m_diskFull)
+            reply.problem = TerminalServerLog::Disk_Full_Text();
     }
     if (!readsOnly)
         m_floorBatch = 0;
@@ -172,6 +186,7 @@ TerminalHttpServer::Page_Reply ModuleTerminalServer::Route_Page(const HttpReques
                                                                 bool wire)
 {
     const QString& c = route.command;
+    // These two are Fixed_Pages too.
     if (c == QLatin1String("/"))
         return {HandheldPages::Root_Page(), {}};
     if (c == QLatin1String("/TVT"))

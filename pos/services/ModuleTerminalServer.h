@@ -67,6 +67,10 @@ public:
     // The longest a request waits for the embedded database's write turn before its busy page.
     static constexpr int Turn_Wait_Ms = 3000;
 
+    // The pages that read nothing (the root, the login page), by command, as their wire bytes:
+    // the transport sends them whatever the database does (TerminalHttpServer::setFixedPages).
+    QHash<QString, QByteArray> Fixed_Pages() const;
+
     TerminalHttpServer::Page_Reply Handle(const HttpRequestRoute::Route& route,
                                           const TerminalHttpServer::Client_Request& request);
     // The same, the large pages given as their wire bytes (Page_Reply::bytes): what the server
@@ -174,6 +178,7 @@ private:
 
     QString m_lastError;
     bool m_diskFull = false; // the request being served met a full disk
+    QString m_refusal;       // the database's words for a write it refused in this request
     Database& m_db;
     ModuleLounges::Lounges& m_lounges;
     const ModuleItemTree::Item_Tree& m_tree;

@@ -1,11 +1,13 @@
 #include "TerminalHttpServer.h"
 
+#include "HandheldPages.h"
 #include "SettingsStore.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -26,6 +28,14 @@
 namespace {
 
 const char* const Server_Name = "TAVLO HTTP Server";
+
+// The owner's loop marks each turn at least this often while it is free; one that has not
+// turned for Owner_Stuck_Ms is waiting on something (a statement), and the keeper stands in.
+constexpr int Heartbeat_Ms = 100;
+constexpr qint64 Owner_Stuck_Ms = 300;
+// How often the keeper looks at the bounds, and at most how long it sleeps while standing in.
+constexpr qint64 Keeper_Look_Ms = 250;
+constexpr qint64 Keeper_Serving_Ms = 50;
 
 qint64 Steady_Ms()
 {
@@ -194,6 +204,9 @@ struct TerminalHttpServer::Request {
     QByteArray setCookie;
     bool routed = false;
     bool ready = false;
+    quint64 number = 0; // while it waits for its page
+    qint64 due = 0;     // its bound (steady ms)
+    bool begun = false; // its page is being built
 };
 
 struct TerminalHttpCallbacks {
@@ -281,7 +294,7 @@ struct TerminalHttpCallbacks {
                                                             MHD_HTTP_HEADER_TRANSFER_ENCODING)
                              || *uploadDataSize > 0;
         if (hasBody) {
-            self->m_log(request->client, route.command + QStringLiteral(" : gövdeli istek reddedildi"));
+            self->log(request->client, route.command + QStringLiteral(" : gövdeli istek reddedildi"));
             return MHD_NO;
         }
         if (route.kind == Kind::NoReply) {
@@ -290,7 +303,7 @@ struct TerminalHttpCallbacks {
                                + route.command;
                 if (!route.refusal.isEmpty())
                     line += QStringLiteral(" (") + route.refusal + QLatin1Char(')');
-                self->m_log(request->client, line);
+                self->log(request->client, line);
             }
             return MHD_NO;
         }
@@ -300,12 +313,17 @@ struct TerminalHttpCallbacks {
             // A file that is not there is "not found", never an empty picture.
             return Queue(connection, MHD_HTTP_NOT_FOUND, {}, "text/plain", false);
         }
+        // A page that reads nothing goes out at once, whatever the database does.
+        if (const auto fixed = self->m_fixedPages.constFind(route.command); fixed != self->m_fixedPages.constEnd())
+            return Queue(connection, MHD_HTTP_OK, *fixed, "text/html", false);
         // A page: built outside the library, once its run is over (runLibrary).
         if (const char* cookie = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, TerminalHttpServer::Cookie_Name))
             request->cookie = QByteArray(cookie);
         request->gzip = TerminalHttpServer::Accepts_Gzip(
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING));
         MHD_suspend_connection(connection);
+        request->number = ++self->m_requestCount;
+        request->due = Steady_Ms() + qMax(0, self->m_limits.answerMs);
         self->m_pending.append(request);
         return MHD_YES;
     }
@@ -347,16 +365,51 @@ TerminalHttpServer::TerminalHttpServer(QString iconFolder, PageHandler pageHandl
     m_watch = new QTimer(this);
     m_watch->setInterval(1000);
     connect(m_watch, &QTimer::timeout, this, &TerminalHttpServer::watchListening);
+    m_heartbeat = new QTimer(this);
+    m_heartbeat->setInterval(Heartbeat_Ms);
+    connect(m_heartbeat, &QTimer::timeout, this, [this] { m_ownerSeen = Steady_Ms(); });
+    m_ownerSeen = Steady_Ms();
+    m_keeper = std::thread([this] { keep(); });
 }
 
 TerminalHttpServer::~TerminalHttpServer()
 {
+    {
+        const std::lock_guard lock(m_keeperMutex);
+        m_keeperStop = true;
+    }
+    m_keeperWake.notify_all();
+    m_keeper.join();
     stop();
+}
+
+void TerminalHttpServer::setClockForTests(Clock clock)
+{
+    const std::lock_guard lock(m_baton);
+    m_clock = std::move(clock);
+}
+
+void TerminalHttpServer::setFixedPages(QHash<QString, QByteArray> pages)
+{
+    const std::lock_guard lock(m_baton);
+    m_fixedPages = std::move(pages);
+}
+
+void TerminalHttpServer::log(const QString& client, const QString& message)
+{
+    if (!m_log)
+        return;
+    if (QThread::currentThread() == thread()) {
+        m_log(client, message);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, client, message] { m_log(client, message); }, Qt::QueuedConnection);
 }
 
 bool TerminalHttpServer::start(const Limits& limits, QString* error)
 {
     stop();
+    const std::lock_guard lock(m_baton);
     m_limits = limits;
     // No error log of the library: every refusal it makes is one a client provoked.
     const unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
@@ -380,21 +433,28 @@ bool TerminalHttpServer::start(const Limits& limits, QString* error)
     m_acceptedAtWatch = m_accepted;
     m_stuckLooks = 0;
     m_watch->start();
+    m_ownerSeen = Steady_Ms();
+    m_heartbeat->start();
     return true;
 }
 
 void TerminalHttpServer::stop()
 {
+    const std::lock_guard lock(m_baton);
     if (!m_daemon)
         return;
     // Suspended connections must be resumed before the library lets them go.
     for (Request* r : std::as_const(m_pending))
         MHD_resume_connection(r->connection);
     m_pending.clear();
+    for (Request* r : std::as_const(m_inBatch))
+        MHD_resume_connection(r->connection);
+    m_inBatch.clear();
     delete m_notifier;
     m_notifier = nullptr;
     m_timer->stop();
     m_watch->stop();
+    m_heartbeat->stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     m_spareReplies.clear();
@@ -417,7 +477,7 @@ MHD_Response* TerminalHttpServer::staticResponse(const HttpRequestRoute::Route& 
     QFile file(m_iconFolder + route.fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         // Not kept: a file that appears later is served then.
-        m_log(client, route.command + (file.exists() ? QStringLiteral(" : dosya okunamadı") : QStringLiteral(" : dosya yok")));
+        log(client, route.command + (file.exists() ? QStringLiteral(" : dosya okunamadı") : QStringLiteral(" : dosya yok")));
         return nullptr;
     }
     Static_File entry;
@@ -432,6 +492,12 @@ MHD_Response* TerminalHttpServer::staticResponse(const HttpRequestRoute::Route& 
 
 quint16 TerminalHttpServer::port() const
 {
+    const std::lock_guard lock(m_baton);
+    return boundPort();
+}
+
+quint16 TerminalHttpServer::boundPort() const
+{
     if (!m_daemon)
         return 0;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
@@ -439,6 +505,12 @@ quint16 TerminalHttpServer::port() const
 }
 
 int TerminalHttpServer::connectionCount() const
+{
+    const std::lock_guard lock(m_baton);
+    return openConnections();
+}
+
+int TerminalHttpServer::openConnections() const
 {
     if (!m_daemon)
         return 0;
@@ -448,15 +520,21 @@ int TerminalHttpServer::connectionCount() const
 
 void TerminalHttpServer::runLibrary()
 {
+    m_ownerSeen = Steady_Ms();
+    m_ownerWoken = false;
+    std::unique_lock lock(m_baton);
     if (!m_daemon || m_inRun)
         return;
     runOnce();
     // The pages asked for in that run are built and sent in this same turn of the event loop.
     // Those asked for meanwhile (or while a page is being built) wait for the next turn: one
-    // batch at most holds the loop up.
+    // batch at most holds the loop up. The lock is let go while they are built.
     if (!m_pending.isEmpty() && !m_building) {
+        lock.unlock();
         buildPendingPages();
-        if (m_daemon)
+        m_ownerSeen = Steady_Ms();
+        lock.lock();
+        if (m_daemon && !m_inRun)
             runOnce();
     }
     if (!m_daemon)
@@ -513,7 +591,7 @@ int TerminalHttpServer::closeReadingWhere(const std::function<bool(const Reading
         it = m_reading.erase(it);
     }
     for (auto it = closed.cbegin(); it != closed.cend(); ++it)
-        m_log(it.key(), message(it.value()));
+        log(it.key(), message(it.value()));
     return int(closed.size());
 }
 
@@ -557,22 +635,23 @@ bool TerminalHttpServer::slowFrom(const QString& address) const
     return false;
 }
 
-void TerminalHttpServer::closeSlowWhenFull(bool othersWait)
+bool TerminalHttpServer::closeSlowWhenFull(bool othersWait)
 {
-    if (m_limits.slowSeconds <= 0 || !othersWait || connectionCount() < m_limits.connections)
-        return;
+    if (m_limits.slowSeconds <= 0 || !othersWait || openConnections() < m_limits.connections)
+        return false;
     const qint64 before = Steady_Ms() - qint64(m_limits.slowSeconds) * 1000;
     const int closed = closeReadingWhere([before](const Reading& r) { return r.since <= before; }, [this](int count) {
         return QStringLiteral("Sunucu dolu: isteğini %1 saniyede tamamlamayan %2 bağlantı kapatıldı")
             .arg(m_limits.slowSeconds)
             .arg(count);
     });
-    if (closed > 0)
-        runLibrary();
+    return closed > 0;
 }
 
 void TerminalHttpServer::watchListening()
 {
+    m_ownerSeen = Steady_Ms();
+    std::unique_lock lock(m_baton);
     if (!m_daemon || m_inRun || m_building)
         return;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_LISTEN_FD);
@@ -580,9 +659,15 @@ void TerminalHttpServer::watchListening()
     const bool waiting = listening.fd >= 0 && ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN);
     const bool tookNone = m_accepted == m_acceptedAtWatch;
     m_acceptedAtWatch = m_accepted;
-    closeSlowWhenFull(waiting);
+    if (closeSlowWhenFull(waiting)) {
+        lock.unlock();
+        runLibrary();
+        lock.lock();
+        if (!m_daemon)
+            return;
+    }
     // Connections wait at two looks in a row with none taken between them, below the limit.
-    if (!waiting || !tookNone || connectionCount() >= m_limits.connections) {
+    if (!waiting || !tookNone || openConnections() >= m_limits.connections) {
         m_stuckLooks = 0;
         return;
     }
@@ -590,21 +675,24 @@ void TerminalHttpServer::watchListening()
         return;
     const QString server = QStringLiteral("SUNUCU");
     if (m_stuckLooks == 2) {
-        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: dinleme yeniden kuruldu"));
+        lock.unlock();
+        log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: dinleme yeniden kuruldu"));
         runLibrary();
         return;
     }
     Limits limits = m_limits;
-    limits.port = port();
+    limits.port = boundPort();
+    lock.unlock();
     QString error;
     if (start(limits, &error))
-        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: sunucu yeniden başlatıldı"));
+        log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu: sunucu yeniden başlatıldı"));
     else
-        m_log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu; sunucu yeniden başlatılamadı: ") + error);
+        log(server, QStringLiteral("Bekleyen bağlantılar alınmıyordu; sunucu yeniden başlatılamadı: ") + error);
 }
 
 void TerminalHttpServer::dropListeningForTests()
 {
+    const std::lock_guard lock(m_baton);
     const MHD_DaemonInfo* epoll = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
     const MHD_DaemonInfo* listening = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_LISTEN_FD);
     if (epoll && listening)
@@ -613,41 +701,159 @@ void TerminalHttpServer::dropListeningForTests()
 
 void TerminalHttpServer::buildPendingPages()
 {
+    // What each page is built from is copied out: a request answered at its bound meanwhile is
+    // gone with its connection, and only its number is looked up again.
+    struct Job {
+        quint64 number;
+        HttpRequestRoute::Route route;
+        Client_Request request;
+    };
+    std::vector<Job> jobs;
+    {
+        const std::lock_guard lock(m_baton);
+        ++m_batch;
+        jobs.reserve(size_t(m_pending.size()));
+        for (Request* r : std::exchange(m_pending, {})) {
+            m_inBatch.insert(r->number, r);
+            jobs.push_back({r->number, r->route, Client_Request{r->client, r->cookie, m_batch, r->gzip}});
+        }
+    }
     m_building = true;
-    const QList<Request*> batch = std::exchange(m_pending, {});
-    ++m_batch;
-    for (Request* r : batch) {
+    for (Job& job : jobs) {
+        {
+            const std::lock_guard lock(m_baton);
+            Request* r = m_inBatch.value(job.number);
+            if (!r)
+                continue; // answered at its bound while it waited
+            if (Steady_Ms() >= r->due) {
+                m_inBatch.remove(job.number);
+                answerLate(r);
+                continue;
+            }
+            r->begun = true;
+        }
         Page_Reply reply;
         if (m_pageHandler)
-            reply = m_pageHandler(r->route, Client_Request{r->client, r->cookie, m_batch, r->gzip});
-        r->setCookie = reply.setCookie;
-        if (!reply.parts.isEmpty()) {
-            r->parts = std::move(reply.parts);
-            r->gzip = reply.gzip;
-            r->varies = reply.varies;
-            r->ready = true;
-            MHD_resume_connection(r->connection);
-            continue;
-        }
+            reply = m_pageHandler(job.route, job.request);
+        const std::lock_guard lock(m_baton);
+        if (Request* r = m_inBatch.take(job.number))
+            deliver(r, std::move(reply));
+    }
+    m_building = false;
+}
+
+void TerminalHttpServer::deliver(Request* r, Page_Reply reply)
+{
+    r->setCookie = reply.setCookie;
+    r->ready = true;
+    if (!reply.parts.isEmpty()) {
+        r->parts = std::move(reply.parts);
+        r->gzip = reply.gzip;
+        r->varies = reply.varies;
+    } else if (!reply.bytes.isEmpty()) {
         r->gzip = false;
-        if (!reply.bytes.isEmpty()) {
-            r->page = std::move(reply.bytes);
-            r->ready = true;
-            MHD_resume_connection(r->connection);
-            continue;
-        }
+        r->page = std::move(reply.bytes);
+    } else {
+        r->gzip = false;
         QString& page = reply.page;
         // The login query holds a password: never echoed back.
         const QString& target = r->route.command == QLatin1String("/CHECKLOGIN") ? r->route.path : r->route.target;
         if (reply.busy)
-            page = Busy_Page(Local_Address(r->connection), port(), target);
+            page = Busy_Page(Local_Address(r->connection), boundPort(), target);
         else if (page.trimmed().isEmpty())
-            page = Problem_Page(Local_Address(r->connection), port(), target, reply.problem);
+            page = Problem_Page(Local_Address(r->connection), boundPort(), target, reply.problem);
         r->page = Page_Bytes(page);
-        r->ready = true;
-        MHD_resume_connection(r->connection);
     }
-    m_building = false;
+    MHD_resume_connection(r->connection);
+}
+
+qint64 TerminalHttpServer::answerOverdue(qint64 now)
+{
+    qint64 next = 0;
+    const auto ahead = [&](qint64 due) { next = next == 0 ? due : qMin(next, due); };
+    for (qsizetype i = 0; i < m_pending.size();) {
+        Request* r = m_pending.at(i);
+        if (r->due > now) {
+            ahead(r->due);
+            ++i;
+            continue;
+        }
+        m_pending.removeAt(i);
+        answerLate(r);
+    }
+    for (auto it = m_inBatch.begin(); it != m_inBatch.end();) {
+        Request* r = it.value();
+        if (r->due > now) {
+            ahead(r->due);
+            ++it;
+            continue;
+        }
+        it = m_inBatch.erase(it);
+        answerLate(r);
+    }
+    return next;
+}
+
+void TerminalHttpServer::answerLate(Request* r)
+{
+    ++m_answeredLate;
+    log(r->client, r->route.command + QStringLiteral(" : sayfa %1 ms içinde hazırlanamadı").arg(m_limits.answerMs));
+    // Not begun: nothing was done, and the same request again does what it would have done.
+    // Begun: what its handler does is not known yet.
+    Page_Reply late;
+    late.busy = !r->begun;
+    deliver(r, std::move(late));
+}
+
+void TerminalHttpServer::keep()
+{
+    while (true) {
+        qint64 next = 0;
+        bool stuck = false;
+        bool running = false;
+        int epoll = -1;
+        {
+            const std::lock_guard lock(m_baton);
+            running = m_daemon != nullptr;
+            if (running) {
+                const qint64 now = Steady_Ms();
+                const quint64 late = m_answeredLate;
+                next = answerOverdue(now);
+                stuck = now - m_ownerSeen >= Owner_Stuck_Ms;
+                // The late answers go out now: the owner may be about to wait again.
+                if (m_answeredLate != late && !stuck && !m_inRun)
+                    runOnce();
+                if (stuck && !m_inRun) {
+                    // Serves what reads nothing; the pages asked for wait for the owner.
+                    runOnce();
+                    next = answerOverdue(Steady_Ms());
+                    if (!m_pending.isEmpty() && !m_ownerWoken.exchange(true))
+                        QMetaObject::invokeMethod(this, [this] { runLibrary(); }, Qt::QueuedConnection);
+                }
+                if (const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD))
+                    epoll = info->epoll_fd;
+            }
+        }
+        const qint64 now = Steady_Ms();
+        qint64 wait = stuck ? Keeper_Serving_Ms : Keeper_Look_Ms;
+        if (next > 0)
+            wait = std::clamp<qint64>(next - now, 0, wait);
+        // Stands in as soon as the owner's loop counts as stuck.
+        if (running && !stuck)
+            wait = std::clamp<qint64>(m_ownerSeen + Owner_Stuck_Ms - now, 1, wait);
+        if (stuck && epoll >= 0) {
+            // Standing in: woken by the library's sockets as the owner's loop would be.
+            pollfd ready{epoll, POLLIN, 0};
+            ::poll(&ready, 1, int(wait));
+            const std::lock_guard lock(m_keeperMutex);
+            if (m_keeperStop)
+                return;
+            continue;
+        }
+        std::unique_lock lock(m_keeperMutex);
+        if (m_keeperWake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return m_keeperStop; }))
+            return;
+    }
 }
 
 bool TerminalHttpServer::Accepts_Gzip(const char* header)
@@ -750,9 +956,10 @@ QString Repeat_Link(const QString& localAddress, quint16 port, const QString& ta
 // The attention picture over a link of `text`.
 QString Link_Page(const QString& link, const QString& text)
 {
-    return QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
-                          "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
-           + link + QStringLiteral("'>") + text + QStringLiteral("</a></strong></td></tr></table></body>");
+    return HandheldPages::Plain_Head()
+           + QStringLiteral("<body><table width=100% height=100% border=0><tr><td align=center valign=center>"
+                            "<img src='TvtRes-Attention.png'/><br/><br/><strong><a href='")
+           + link + QStringLiteral("'>") + text + QStringLiteral("</a></strong></td></tr></table></body></HTML>");
 }
 
 } // namespace

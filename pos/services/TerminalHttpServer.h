@@ -8,7 +8,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class QSocketNotifier;
@@ -18,13 +22,19 @@ struct MHD_Daemon;
 struct MHD_Connection;
 struct MHD_Response;
 
-// The handheld server's HTTP transport. It has no thread of its own: the library's epoll
-// descriptor is watched from the event loop and its time-outs run on a timer, so everything
-// here and every page handler runs on the thread that owns the object (the UI thread).
-// A page request is suspended inside the library, its page is built by `pageHandler` from
-// the event loop, then the connection is resumed and answered. Replies are HTTP/1.0 and
-// the connection closes after each. The body goes out as the socket takes it, not in
-// fixed slices: a peer reads the same bytes either way.
+// The handheld server's HTTP transport. The library's epoll descriptor is watched from the
+// event loop of the thread that owns the object (the UI thread) and its time-outs run on a
+// timer; every page handler and log line runs on that thread. A page request is suspended
+// inside the library, its page is built by `pageHandler` from the event loop, then the
+// connection is resumed and answered. Replies are HTTP/1.0 and the connection closes after
+// each. The body goes out as the socket takes it, not in fixed slices: a peer reads the same
+// bytes either way.
+// A statement that waits on a silent database server holds that thread for seconds, so a
+// keeper thread of its own stands in while the owner's loop has not turned for a while: it runs
+// the library under the same lock, serves the pictures and the fixed pages (setFixedPages) and
+// keeps the page requests for the owner. Whoever holds the lock also answers every page request
+// at its bound (Limits::answerMs): the busy page when its page was not begun (nothing was done),
+// the problem page when it was, its late page then dropped.
 class TerminalHttpServer : public QObject
 {
     Q_OBJECT
@@ -49,6 +59,9 @@ public:
         int headBytes = 16 * 1024;
         int queryChars = 512;
         int sessionMinutes = 30; // a login unused this long ends
+        // A page request is answered within this many milliseconds of its arrival, whatever
+        // its handler waits on: a statement's own end and a wait for the write turn.
+        int answerMs = 4000;
     };
     // From the point of sale's settings group, each with the default above.
     static Limits Limits_From(const SettingsStore& settings);
@@ -94,7 +107,10 @@ public:
 
     // A monotonic clock in milliseconds for the request deadlines; tests set their own.
     using Clock = std::function<qint64()>;
-    void setClockForTests(Clock clock) { m_clock = std::move(clock); }
+    void setClockForTests(Clock clock);
+    // Pages that read nothing (the root and the login page), by command, as their wire bytes:
+    // answered at once by whichever thread runs the library, the handler never asked.
+    void setFixedPages(QHash<QString, QByteArray> pages);
 
     // The page text as it goes on the wire: Windows-1254, other characters as numeric
     // character references.
@@ -119,6 +135,20 @@ private:
     void runLibrary();
     void runOnce();
     void buildPendingPages();
+    // The page of `reply` goes to the suspended request `r`, which is resumed. Under the lock.
+    void deliver(Request* r, Page_Reply reply);
+    // Answers the page requests past their bound; the earliest bound still ahead (0: none).
+    // Under the lock.
+    qint64 answerOverdue(qint64 now);
+    // Answers `r` past its bound: the busy page when its page was not begun, else the problem
+    // page. Under the lock.
+    void answerLate(Request* r);
+    // The keeper thread: stands in for an owner whose loop does not turn.
+    void keep();
+    // A line of the window log from any thread: the owner's thread writes it.
+    void log(const QString& client, const QString& message);
+    quint16 boundPort() const;
+    int openConnections() const;
     void armTimer();
     // Whether a connection may be taken from `address`: within its share, and in the last
     // connections only when it holds none.
@@ -134,7 +164,7 @@ private:
     int closeReadingWhere(const std::function<bool(const Reading&)>& due, const std::function<QString(int)>& message);
     // When every connection is taken and others wait: closes those reading their request
     // longer than `slowSeconds`.
-    void closeSlowWhenFull(bool othersWait);
+    bool closeSlowWhenFull(bool othersWait); // true when it closed some
     // Whether a connection from `address` is still reading its request.
     bool slowFrom(const QString& address) const;
     // The kept reply of a file of the icon folder; null when it cannot be read (logged).
@@ -150,6 +180,19 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_timer = nullptr;
     QList<Request*> m_pending; // suspended, waiting for their page
+    QHash<quint64, Request*> m_inBatch; // taken into the batch being built, by number
+    quint64 m_requestCount = 0;
+    quint64 m_answeredLate = 0;
+    QHash<QString, QByteArray> m_fixedPages;
+    // Held by whoever runs the library or touches what it owns: the owner's thread or the keeper.
+    mutable std::mutex m_baton;
+    std::atomic<qint64> m_ownerSeen{0}; // when the owner's loop last turned (steady ms)
+    std::atomic<bool> m_ownerWoken{false};
+    QTimer* m_heartbeat = nullptr;
+    std::mutex m_keeperMutex;
+    std::condition_variable m_keeperWake;
+    bool m_keeperStop = false;
+    std::thread m_keeper;
     struct Static_File {
         QByteArray bytes;
         MHD_Response* response = nullptr; // sends `bytes` without copying them

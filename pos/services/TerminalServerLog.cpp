@@ -1,5 +1,6 @@
 #include "TerminalServerLog.h"
 
+#include "Database.h"
 #include "PrivateFiles.h"
 
 #include <QDir>
@@ -48,6 +49,16 @@ QString Disk_Full_Text()
 {
     return QStringLiteral("TERMİNAL SUNUCUSUNUN DİSKİ DOLU, İŞLEM KAYDEDİLEMEDİ.<BR/>DİSKTE YER AÇILDIKTAN SONRA TEKRAR "
                           "DENEMEK İÇİN LÜTFEN BU LİNKE TIKLAYIN");
+}
+
+QString Refusal_Text(const QString& description)
+{
+    for (const char* text : {Sql::kFileReplacedText, Sql::kReadOnlyText}) {
+        const QString words = QString::fromUtf8(text);
+        if (description.contains(words))
+            return words;
+    }
+    return {};
 }
 
 } // namespace TerminalServerLog

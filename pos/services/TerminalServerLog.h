@@ -26,5 +26,9 @@ bool Write_Error_Log(const QString& folder, const QString& line);
 bool Disk_Full(const QString& description);
 // The failure page's link text for a full disk.
 QString Disk_Full_Text();
+// The database's own words for a write it refuses until something outside changes (the file
+// replaced under the programs, a database that may only be read), when an error's description
+// holds them; empty otherwise. Plain text.
+QString Refusal_Text(const QString& description);
 
 } // namespace TerminalServerLog

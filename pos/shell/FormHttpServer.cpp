@@ -135,6 +135,7 @@ FormHttpServer::FormHttpServer(TavloContext& ctx, const TerminalHttpServer::Limi
             return m_pages->Handle_Wire(route, request);
         },
         [this](const QString& client, const QString& message) { LogTerminalEvent(client, message); }, this);
+    m_server->setFixedPages(m_pages->Fixed_Pages());
     startServer(limits);
 }
 

@@ -1,4 +1,5 @@
 #include "EndBackend.h"
+#include "FileLockHolders.h"
 #include "Gunzip.h"
 #include "HandheldFixture.h"
 #include "HandheldLogin.h"
@@ -6,15 +7,19 @@
 #include "ModuleTerminalServer.h"
 #include "PasswordHash.h"
 #include "Regional.h"
+#include "SqlErrors.h"
 #include "TerminalHttpServer.h"
 #include "TerminalServerLog.h"
 #include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -436,6 +441,10 @@ TEST_P(HandheldLoginTest, OpenPagesNeedNoCookie)
     EXPECT_TRUE(root.contains(QStringLiteral("Adres eksik: el terminali için \"/TVT\", mutfak ekranı için \"/WSL\"")))
         << root.toStdString();
     EXPECT_FALSE(root.contains(QStringLiteral("REQUIRED")));
+    // Laid out at the device's width: on a phone its text is not shrunk to a few pixels.
+    const QString viewport = QStringLiteral("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    EXPECT_TRUE(root.contains(viewport)) << root.toStdString();
+    EXPECT_TRUE(get("/WSL").page.contains(QStringLiteral("name='viewport' content='width=device-width")));
     EXPECT_TRUE(get("/TVT?USER=1").page.contains(QStringLiteral("value='GİRİŞ'")));
     EXPECT_TRUE(isLogin(get("/TVT?USER=1"), false));
     EXPECT_TRUE(isLogin(get("/LOGOUTME"), false));
@@ -1041,6 +1050,61 @@ TEST_P(HandheldLoginTest, TheGzipOrderPageFollowsANewPrice)
 ORDOLIN_ENGINE_TESTS(HandheldLoginTest);
 
 } // namespace
+
+// A write the database refuses until something outside changes says why on the waiter's page,
+// in the database's own words, HTML-escaped and in the page's code page: a database that may
+// only be read (both engines), and the embedded file replaced while another program still has
+// the old one (a restore under running programs). The error log keeps its line.
+TEST_P(HandheldLoginTest, ARefusedWriteSaysWhyOnTheFailurePage)
+{
+    addTwoTables();
+    const QByteArray cookie = get("/CHECKLOGIN?UNAME=ali&UPASS=x").setCookie;
+    const QByteArray target = "/TABLESELECT?USER=" + key(3) + "&CLRBASKET=000.000";
+    const auto basket = [&] {
+        db().execute(QStringLiteral("INSERT INTO TBLBASKET (TBS_Table_Code, TBS_Sub_Sequence, TBS_Total_Price, "
+                                    "TBS_Record_Changed, TBS_Operator) VALUES ('101', 1, 5, 0, 3)"));
+    };
+    const auto refusedWith = [&](const char* text) {
+        const QString words = QString::fromUtf8(text);
+        const TerminalHttpServer::Page_Reply reply = get(target, cookie);
+        EXPECT_TRUE(reply.page.trimmed().isEmpty());
+        EXPECT_EQ(reply.problem, HandheldPages::Html_Escape(words));
+        EXPECT_TRUE(server->Last_Error().contains(words)) << server->Last_Error().toStdString();
+        const QByteArray wire = TerminalHttpServer::Page_Bytes(
+            TerminalHttpServer::Problem_Page(QStringLiteral("10.0.0.1"), 8080, QString::fromLatin1(target), reply.problem));
+        EXPECT_TRUE(wire.contains("charset=windows-1254"));
+        EXPECT_TRUE(wire.contains(TerminalHttpServer::Page_Bytes(words))) << wire.toStdString();
+        EXPECT_FALSE(wire.contains("&#")) << "every letter of the words is in the code page";
+        EXPECT_FALSE(wire.contains(TerminalHttpServer::Page_Bytes(QStringLiteral("BİR PROBLEM OLUŞTU"))));
+    };
+
+    // Read-only: the server's sessions, the embedded file's connection.
+    basket();
+    db().execute(GetParam() == Engine::Postgres ? QStringLiteral("SET default_transaction_read_only = on")
+                                                : QStringLiteral("PRAGMA query_only = 1"));
+    refusedWith(Sql::kReadOnlyText);
+    db().execute(GetParam() == Engine::Postgres ? QStringLiteral("SET default_transaction_read_only = off")
+                                                : QStringLiteral("PRAGMA query_only = 0"));
+    // Written again: the general page is back for any other failure.
+    EXPECT_FALSE(get(target, cookie).page.trimmed().isEmpty());
+    if (GetParam() == Engine::Postgres)
+        return;
+
+    // A backup put over the file while another program still holds the old one.
+    basket();
+    const QString path = testDb().settings().embeddedPath;
+    const QString copy = path + QStringLiteral(".copy");
+    db().execute(QStringLiteral("VACUUM INTO ?"), {copy});
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-s"), path, QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted()) << holder.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileLockHolders::Path_Held_By_Others(path); }, 60000));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+    refusedWith(Sql::kFileReplacedText);
+    refusedWith(Sql::kFileReplacedText); // until the program is started again
+    holder.kill();
+    holder.waitForFinished();
+}
 
 // A write that fails because the disk is full says so on the failure page, instead of the
 // general problem; the error line is kept, in the window log when the log file cannot take it.

@@ -1,3 +1,4 @@
+#include "BlockingExchange.h"
 #include "FileModes.h"
 #include "Gunzip.h"
 #include "HttpRequestRoute.h"
@@ -31,6 +32,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using HttpRequestRoute::Kind;
 
@@ -73,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"Root", G, V, "/", Kind::Page, "/", {}, false},
         RouteCase{"Post", "POST", V, "/TVT", Kind::NotImplemented, {}, {}, false},
-        RouteCase{"Head", "HEAD", V, "/TVT", Kind::NotImplemented, {}, {}, false},
+        RouteCase{"Head", "HEAD", V, "/TVT", Kind::Page, "/TVT", {}, false},
+        RouteCase{"HeadOfPicture", "HEAD", V, "/favicon.ico", Kind::StaticFile, "/FAVICON", "favicon.ico", false},
+        RouteCase{"Options", "OPTIONS", V, "/TVT", Kind::NotImplemented, {}, {}, false},
         RouteCase{"Http2", G, "HTTP/2", "/TVT", Kind::NotImplemented, {}, {}, false},
         RouteCase{"LowerCase", G, "HTTP/1.0", "/tvt", Kind::Page, "/TVT", {}, false},
         RouteCase{"QueryIgnoredForCommand", G, V, "/TVT?USER=1", Kind::Page, "/TVT", {}, false},
@@ -183,6 +189,18 @@ TEST(ProblemPage, TheLinkRepeatsOnlyAnEncodedPath)
         EXPECT_EQ(Problem_Link(page).toStdString(), std::string(c.link) + "|'>TERMİNAL SUNU") << c.target;
         EXPECT_EQ(page.count(QLatin1Char('\'')), 4) << c.target; // the picture's and the link's quotes only
         EXPECT_FALSE(page.contains(QStringLiteral("<script"))) << c.target;
+    }
+}
+
+// The problem and busy pages name their code page and are laid out at the device's width.
+TEST(ProblemPage, HeadNamesTheCodePageAndTheViewport)
+{
+    for (const QString& page : {TerminalHttpServer::Problem_Page(QStringLiteral("10.0.0.1"), 8080, QStringLiteral("/TVT")),
+                                TerminalHttpServer::Busy_Page(QStringLiteral("10.0.0.1"), 8080, QStringLiteral("/TVT"))}) {
+        EXPECT_TRUE(page.startsWith(QStringLiteral("<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                                   "charset=windows-1254\"><meta name=\"viewport\" "
+                                                   "content=\"width=device-width, initial-scale=1\"></HEAD><body>")))
+            << page.toStdString();
     }
 }
 
@@ -338,6 +356,9 @@ protected:
             [this](const HttpRequestRoute::Route& r, const TerminalHttpServer::Client_Request& request) {
                 seen.append(r.command + QLatin1Char('|') + r.query + QLatin1Char('|') + request.client
                             + QLatin1Char('|') + QString::fromLatin1(request.cookie));
+                begun = true;
+                if (pageHook)
+                    pageHook(r.command);
                 gzipAsked.append(request.gzip);
                 if (replies.contains(r.command))
                     return replies.value(r.command);
@@ -388,6 +409,8 @@ protected:
     QMap<QString, TerminalHttpServer::Page_Reply> replies; // given whole, before `pages`
     QList<bool> gzipAsked;
     QStringList seen;
+    std::atomic<bool> begun{false};             // a page handler was asked
+    std::function<void(const QString&)> pageHook; // runs in the handler, before its reply
     QStringList log;
     std::unique_ptr<TerminalHttpServer> server;
     quint16 port = 0;
@@ -517,13 +540,103 @@ TEST_F(ServerTest, LoginCookieGoesBothWays)
 
 TEST_F(ServerTest, NonGetGetsOnlyTheNotImplementedHead)
 {
-    for (const QByteArray& method : {QByteArray("POST"), QByteArray("HEAD"), QByteArray("PUT")}) {
+    for (const QByteArray& method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("head")}) {
         const QByteArray reply = Exchange(port, method + " /TVT HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
         EXPECT_TRUE(reply.startsWith("HTTP/1.0 501 Not Implemented\r\n")) << method.toStdString();
         EXPECT_EQ(Header_Of(reply, "Server"), "TAVLO HTTP Server");
         EXPECT_TRUE(Body_Of(reply).isEmpty());
     }
     EXPECT_TRUE(seen.isEmpty());
+}
+
+// HEAD is answered as GET without the body: the same status and headers, the length of the
+// body GET gets, whichever way the page goes out.
+// While a page handler holds the owner's thread (a statement waiting on a silent server), the
+// pages that read nothing are still served, a page that was not begun gets the busy page at its
+// bound without its handler ever being asked, and the page being built gets the problem page at
+// its bound; its handler's late page is dropped. The terminals' requests come from a thread of
+// their own; the handler lets go only once they have all been answered.
+TEST_F(ServerTest, APageThatWaitsHoldsNoOtherTerminal)
+{
+    TerminalHttpServer::Limits limits;
+    limits.port = 0;
+    limits.answerMs = 300;
+    ASSERT_TRUE(server->start(limits));
+    port = server->port();
+    const QByteArray login = TerminalHttpServer::Page_Bytes(QStringLiteral("<giriş>"));
+    server->setFixedPages({{QStringLiteral("/TVT"), login}});
+    std::promise<void> answered;
+    std::shared_future<void> allAnswered = answered.get_future().share();
+    bool waited = false;
+    pages.insert(QStringLiteral("/GETTABLESTATUSES"), QStringLiteral("1;0"));
+    TerminalHttpServer::Page_Reply late;
+    late.page = QStringLiteral("geç kalan sayfa");
+    replies.insert(QStringLiteral("/TABLESELECT"), late);
+    // The handler of the tables page waits until the terminals have their answers.
+    pageHook = [&](const QString& command) {
+        if (command == QLatin1String("/TABLESELECT"))
+            waited = allAnswered.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    };
+
+    QByteArray held, loginPage, notBegun;
+    std::atomic<bool> finished{false};
+    std::thread terminals([&] {
+        std::thread first([&] { held = Blocking_Exchange(port, "GET /TABLESELECT?USER=001 HTTP/1.1\r\n\r\n"); });
+        // The tables page is being built before the others ask.
+        for (int i = 0; i < 6000 && !begun.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        loginPage = Blocking_Exchange(port, "GET /TVT HTTP/1.1\r\n\r\n");
+        notBegun = Blocking_Exchange(port, "GET /OPENITEM?USER=001 HTTP/1.1\r\n\r\n");
+        first.join();
+        answered.set_value();
+        finished = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 180000)) << "the terminals' answers";
+    terminals.join();
+    EXPECT_TRUE(waited) << "every answer came while the handler held the thread";
+    EXPECT_EQ(Body_Of(loginPage), login);
+    EXPECT_TRUE(Body_Of(notBegun).contains("Sistem me\xFE" "gul")) << notBegun.toStdString();
+    EXPECT_TRUE(Body_Of(notBegun).contains("/OPENITEM?USER=001'"));
+    EXPECT_TRUE(Body_Of(held).contains("PROBLEM")) << held.toStdString();
+    EXPECT_TRUE(Body_Of(held).contains("/TABLESELECT?USER=001'"));
+    EXPECT_FALSE(held.contains(TerminalHttpServer::Page_Bytes(late.page)));
+    EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char(',')).toStdString(); // only the tables page was built
+    // Served as before once the thread is free.
+    EXPECT_EQ(Body_Of(Exchange(port, "GET /GETTABLESTATUSES HTTP/1.1\r\n\r\n")), "1;0");
+}
+
+TEST_F(ServerTest, HeadGivesTheHeadOfGet)
+{
+    QString page = QStringLiteral("<body>ş");
+    page += QString(3000, QLatin1Char('a'));
+    pages.insert(QStringLiteral("/TVT"), page);
+    TerminalHttpServer::Page_Reply parts;
+    parts.parts = {QByteArray("<b>"), QByteArray(5000, 'x'), QByteArray("</b>")};
+    parts.varies = true;
+    replies.insert(QStringLiteral("/ORDEREDIT"), parts);
+    const struct {
+        const char* name;
+        QByteArray target;
+        QByteArray extra;
+    } cases[] = {
+        {"page", "/TVT", {}},
+        {"parts", "/ORDEREDIT?USER=001", {}},
+        {"problem page", "/OPENITEM?USER=001", {}},
+        {"picture", "/TvtRes-Item-000012.PNG", {}},
+        {"missing picture", "/TvtRes-Item-000099.PNG", {}},
+        {"with cookie", "/CHECKLOGIN", "Cookie: TVTLOGIN=x\r\n"},
+    };
+    cookies.insert(QStringLiteral("/CHECKLOGIN"), "abc");
+    pages.insert(QStringLiteral("/CHECKLOGIN"), QStringLiteral("in"));
+    for (const auto& c : cases) {
+        const QByteArray get = Exchange(port, "GET " + c.target + " HTTP/1.1\r\nHost: x\r\n" + c.extra + "\r\n");
+        const QByteArray head = Exchange(port, "HEAD " + c.target + " HTTP/1.1\r\nHost: x\r\n" + c.extra + "\r\n");
+        const qsizetype getEnd = get.indexOf("\r\n\r\n");
+        ASSERT_GT(getEnd, 0) << c.name;
+        EXPECT_EQ(head, get.left(getEnd + 4)) << c.name; // the head whole, nothing after it
+        EXPECT_EQ(Header_Of(head, "Content-Length").toLongLong(), Body_Of(get).size()) << c.name;
+        EXPECT_FALSE(Body_Of(get).isEmpty() && QByteArray(c.name) != "missing picture") << c.name;
+    }
 }
 
 TEST_F(ServerTest, BlankPageBecomesProblemPageWithoutTheLoginQuery)
