@@ -434,6 +434,8 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(always(138, [](StepContext& c) { Check_Platform_Order_Id_Width(c.db); }));
         // The customer totals' sums read from an index of their own (see the catalogue).
         s.push_back(createIndex(139, "VOUCHERS", "IDX_VCH_Relevant_Sums"));
+        // Who saved a bill last, for a refusal to name (ORH_Terminal is the order's terminal).
+        s.push_back(addColumns(140, "ORDERS_H", {{"ORH_Last_Writer", "''"}}));
         return s;
     }();
     return steps;
