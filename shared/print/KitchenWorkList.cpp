@@ -614,7 +614,7 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Work_Orders(const Work_Orde
         for (const QString& p : result.Failed_Printers)
             list += p + QLatin1Char('\n');
         Report(QStringLiteral("Poor.Png"),
-               QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı bağlantılarını, "
+               QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi! Lütfen yazıcı bağlantılarını, "
                               "yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol edin.\n\n")
                    + list);
         Give_Back(sheet, missedAll ? QStringList() : missed);
