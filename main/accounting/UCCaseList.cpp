@@ -143,11 +143,13 @@ void UCCaseList::BuildControls()
         }
         item->setText(0, n.text);
         item->setData(0, kKeyRole, n.key);
+        QFont f = item->font(0);
         if (n.bold) {
-            QFont f = item->font(0);
             f.setBold(true);
             item->setFont(0, f);
         }
+        // Room above the capitals: a row as high as the font cut the dots of "Ö" ("YS Online Ödeme").
+        item->setSizeHint(0, QSize(-1, QFontMetrics(f).height() + 6));
         byKey[n.key] = item;
     }
     if (m_tree->topLevelItemCount() > 0)
