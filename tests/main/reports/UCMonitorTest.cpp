@@ -330,4 +330,3 @@ TEST(MonitorCharts, TheAxesMarkWholeNumbersOnly)
     EXPECT_EQ(none.Count_Step(), 1);
     EXPECT_EQ(none.Amount_Step(), 1);
 }
-
