@@ -149,7 +149,8 @@ void UCCaseList::BuildControls()
             item->setFont(0, f);
         }
         // Room above the capitals: a row as high as the font cut the dots of "Ö" ("YS Online Ödeme").
-        item->setSizeHint(0, QSize(-1, QFontMetrics(f).height() + 6));
+        const QFontMetrics metrics(f);
+        item->setSizeHint(0, QSize(metrics.horizontalAdvance(n.text) + 8, metrics.height() + 6));
         byKey[n.key] = item;
     }
     if (m_tree->topLevelItemCount() > 0)
