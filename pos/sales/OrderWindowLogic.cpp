@@ -567,8 +567,15 @@ void OrderWindowLogic::Take_Kitchen_Printer_Choice()
     // next save, not at the next start.
     OrderPrinting* printing = m_ctx.Order_Printing;
     try {
-        if (printing && !printing->Kitchen_Printer_Chosen())
-            TavloPreferences::Reload_Work_Order_Printer(m_ctx.db(), m_ctx.POS);
+        if (!printing || printing->Kitchen_Printer_Chosen())
+            return;
+        TavloPreferences::POS_Settings stored = m_ctx.POS;
+        TavloPreferences::Reload_Work_Order_Printer(m_ctx.db(), stored);
+        // Only a style chosen there is taken; none leaves what the till holds.
+        if (stored.Work_Order_Printing_Style > 0) {
+            m_ctx.POS.Work_Order_Printing_Style = stored.Work_Order_Printing_Style;
+            m_ctx.POS.Work_Order_Printer = stored.Work_Order_Printer;
+        }
     } catch (const DbError&) {
         // The settings read before stand; the save itself says what the server does.
     }
