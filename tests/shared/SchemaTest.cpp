@@ -31,7 +31,7 @@ TEST(SchemaCatalogue, HoldsEveryTableAndColumnOnce)
         }
     }
     EXPECT_EQ(tables, 35);
-    EXPECT_EQ(columns, 448);
+    EXPECT_EQ(columns, 449);
     EXPECT_TRUE(Schema::isKnownColumn(QStringLiteral("orders_h"), QStringLiteral("ORH_YSORDERID")));
     EXPECT_FALSE(Schema::isKnownColumn(QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Sequence; DROP TABLE X")));
 }
