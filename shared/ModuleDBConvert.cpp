@@ -436,6 +436,8 @@ const std::vector<Step>& upgradeSteps()
         s.push_back(createIndex(139, "VOUCHERS", "IDX_VCH_Relevant_Sums"));
         // The kitchen sheets owed until a printer took them.
         s.push_back(createTable(140, "WORKSHOPOWED"));
+        // Who saved a bill last, for a refusal to name (ORH_Terminal is the order's terminal).
+        s.push_back(addColumns(141, "ORDERS_H", {{"ORH_Last_Writer", "''"}}));
         return s;
     }();
     return steps;

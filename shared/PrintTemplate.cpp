@@ -190,7 +190,7 @@ void waybill(Template& t)
 {
     rows(t, {{0, 201, "Unvanı", 30, 10, 70, 6},          {1, 202, "Adresi", 38, 10, 70, 30},
              {2, 203, "V/D", 70, 10, 33, 6},              {3, 204, "V/N", 70, 45, 35, 6},
-             {4, 205, "Sevk Tarihi", 54, 165, 35, 6},     {5, 206, "Irsaliye Tarihi", 62, 165, 35, 6},
+             {4, 205, "Sevk Tarihi", 54, 165, 35, 6},     {5, 206, "İrsaliye Tarihi", 62, 165, 35, 6},
              {6, 212, "Saat", 70, 165, 10, 6},            {7, 207, "Ü.Kodu", 80, 10, 16, 150},
              {8, 208, "Ürün/Hizmet Tanımı", 80, 27, 80, 150}, {9, 213, "Birimi", 80, 108, 15, 150},
              {10, 209, "B.Fiyatı", 80, 124, 20, 150},     {11, 210, "Miktar", 80, 145, 19, 150},
@@ -221,10 +221,10 @@ void orderSlip(Template& t)
              {7, 408, "Por.", 78, 50, 8, 100, B},
              {8, 409, "Adet", 78, 59, 8, 100, B},
              {9, 410, "Tutar", 78, 68, 13, 100, B},
-             {10, 411, "Toplam", 179, 68, 13, 5, B},
+             {10, 423, "Genel Toplam", 179, 68, 13, 5, B},
              {11, 421, "KDV Oranı", 78, 82, 8, 100, B | NS},
              {12, 422, "KDV Tutarı", 78, 91, 10, 100, B | NS},
-             {13, 412, "Tahsilat Şekli", 179, 1, 48, 5, B},
+             {13, 424, "Ödemeler", 179, 1, 48, 10, B},
              {14, 413, "Sistem Sipariş No", 5, 5, 20, 5, B | NS},
              {15, 414, "Günlük Sipariş No", 5, 5, 20, 5, B | NS},
              {16, 415, "Hed.Teslim Tarihi", 5, 5, 30, 5, B | NS},
@@ -250,6 +250,9 @@ void orderSlip(Template& t)
              {35, T, "Adet", 72, 59, 8, 5, B},
              {36, T, "Tutar", 72, 68, 13, 5, B},
              {37, T, "Toplam       : ", 179, 50, 17, 5, B}});
+    // What the customer owes and the pay types it was paid by stand where the order's total
+    // and its pay method stood; those two stay for a design to choose.
+    rows(t, {{64, 411, "Toplam", 179, 68, 13, 5, B | NS}, {65, 412, "Tahsilat Şekli", 179, 1, 48, 5, B | NS}});
 }
 
 void accountNote(Template& t)

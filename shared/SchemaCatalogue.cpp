@@ -310,6 +310,8 @@ const ColumnDef kORDERS_HColumns[] = {
     {"ORH_Lat", T::Double, 0, false, "FLOAT"},
     {"ORH_Lon", T::Double, 0, false, "FLOAT"},
     {"ORH_Total_Pieces", T::SmallInt, 0, false, "SMALLINT"},
+    // The terminal whose save last wrote the bill; ORH_Terminal keeps its own meaning.
+    {"ORH_Last_Writer", T::VarChar, 64, false, "added by this system's upgrade"},
 };
 const char* const kORDERS_HKey[] = {"ORH_Sequence"};
 const char* const kORDERS_HIdx0[] = {"ORH_Live_Status"};

@@ -143,11 +143,14 @@ void UCCaseList::BuildControls()
         }
         item->setText(0, n.text);
         item->setData(0, kKeyRole, n.key);
+        QFont f = item->font(0);
         if (n.bold) {
-            QFont f = item->font(0);
             f.setBold(true);
             item->setFont(0, f);
         }
+        // Room above the capitals: a row as high as the font cut the dots of "Ö" ("YS Online Ödeme").
+        const QFontMetrics metrics(f);
+        item->setSizeHint(0, QSize(metrics.horizontalAdvance(n.text) + 8, metrics.height() + 6));
         byKey[n.key] = item;
     }
     if (m_tree->topLevelItemCount() > 0)

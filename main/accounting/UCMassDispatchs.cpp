@@ -77,7 +77,7 @@ UCMassDispatchs::UCMassDispatchs(Mass_Dispatch_Environment env, QWidget* parent)
     topBox->addWidget(new QLabel(QStringLiteral("Toplu Sevkiyat Listesi"), top));
     m_list = new QTreeWidget(top);
     m_list->setHeaderLabels({QStringLiteral("Sevk.No"), QStringLiteral("K.Sayısı"), QStringLiteral("İşleme Oranı"),
-                             QStringLiteral("Sevk Zamanı"), QStringLiteral("Oluşturan Operator"), QStringLiteral("Irsaliye"),
+                             QStringLiteral("Sevk Zamanı"), QStringLiteral("Oluşturan Operator"), QStringLiteral("İrsaliye"),
                              QStringLiteral("Taşıyıcı"), QStringLiteral("Çıkış Deposu"), QStringLiteral("Dağıtım Dep.")});
     m_list->setRootIsDecorated(false);
     // Every caption shows whole; the columns stay as wide as the widest of caption and default.

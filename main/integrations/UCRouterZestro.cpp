@@ -51,17 +51,22 @@ UCRouterZestro::UCRouterZestro(ZestroRouterLogic::Environment env, const ZestroR
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("band"));
     band->setStyleSheet(QStringLiteral("#band { background: #F0F0F0; border: 1px solid #C0C0C0; }"));
-    band->setFixedHeight(92);
+    // As high as its rows need, whatever the font: a fixed band cut the boxes.
+    band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* form = new QFormLayout;
     m_member = new QLineEdit(login.Member_Id, band);
     m_user = new QLineEdit(login.User_Name, band);
     m_password = new QLineEdit(login.Password, band);
     m_password->setEchoMode(QLineEdit::Password);
+    // A narrow page squeezed the boxes to a few letters; the address below gives way instead.
+    for (QLineEdit* box : {m_member, m_user, m_password})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
     form->addRow(QStringLiteral("Üye Kimliği :"), m_member);
     form->addRow(QStringLiteral("Ana Kullanıcı Adı :"), m_user);
     form->addRow(QStringLiteral("Ana Kullanıcı Şifresi :"), m_password);
     auto* link = new QLabel(QStringLiteral("Zestro Yönetim Aracı : ") + m_logic->environment().server, band);
     link->setStyleSheet(QStringLiteral("QLabel { color: #0000C0; } QLabel:hover { text-decoration: underline; }"));
+    link->setWordWrap(true);
     m_stop = new QPushButton(QStringLiteral("Stop"), band);
     m_start = new QPushButton(QStringLiteral("Start"), band);
     auto* bandLayout = new QHBoxLayout(band);

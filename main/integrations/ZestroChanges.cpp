@@ -692,6 +692,8 @@ void writeChangedOrder(const Context& ctx, Held_Transaction& tx, const Order_Cha
         h.set("ORH_Grand_Total", grand.toVariant());
         h.set("ORH_Order_Total", (grand - vat).toVariant());
     }
+    // No terminal saved it last: a refusal elsewhere names the web change.
+    h.set("ORH_Last_Writer", QStringLiteral(""));
     h.Binds << qlonglong(local);
     tx.Statement();
     db.execute(QStringLiteral("UPDATE ORDERS_H SET ") + h.Sets.join(QStringLiteral(", "))

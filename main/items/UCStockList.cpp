@@ -36,7 +36,7 @@ UCStockList::UCStockList(PravikContext& ctx, QWidget* parent) : QWidget(parent),
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Fiş No"), QStringLiteral("Fiş Tarihi"), QStringLiteral("Fiş Türü"),
-                             QStringLiteral("Depo"), QStringLiteral("Hesap"), QStringLiteral("Irsaliye No"),
+                             QStringLiteral("Depo"), QStringLiteral("Hesap"), QStringLiteral("İrsaliye No"),
                              QStringLiteral("Fatura No"), QStringLiteral("Tutar"), QStringLiteral("İlgili Sipariş")});
     m_list->header()->setSectionsClickable(true);
     m_editor = new UCStockEdit(ctx, this);

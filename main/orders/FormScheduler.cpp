@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 FormScheduler::FormScheduler(FormSchedulerLogic::Environment env, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -177,8 +178,9 @@ void FormScheduler::refreshDueList()
     }
     const int width = m_grid->viewport()->width() > 100 ? m_grid->viewport()->width() - 51 : 660;
     const int shares[] = {0, 4, 31, 22, 11, 20, 7, 10};
+    // A column is never narrower than its heading: "S.No" at 4 % was cut to "S.Nc".
     for (int c = 1; c < 8; ++c)
-        m_grid->setColumnWidth(c, width * shares[c] / 105);
+        m_grid->setColumnWidth(c, std::max(width * shares[c] / 105, m_grid->horizontalHeader()->sectionSizeHint(c)));
     m_grid->show();
     m_grid->setEnabled(true);
 }

@@ -292,7 +292,8 @@ bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) c
                        "ORH_Target_Minute, ORH_Delivery_Address, ORH_Address_Description, ORH_MDP_Group, ORH_Status, "
                        "ORH_Porter_Employee, ORH_Paymethod, ORH_Toll_Collected, ORH_Note, ORH_Cancel_Reason, "
                        "ORH_Note_Complaint, ORH_Lat, ORH_Lon, OPY_PayType, OPY_Payment, CST_Discount_Ratio_1, "
-                       "RGN_Price_Range, ORH_Total_Pieces, ORH_Terminal, ORH_Common_Sequence, ORH_Live_Status "
+                       "RGN_Price_Range, ORH_Total_Pieces, ORH_Terminal, ORH_Common_Sequence, ORH_Live_Status, "
+                       "ORH_Last_Writer "
                        "FROM ((ORDERS_H LEFT JOIN OPAYMENTS ON OPAYMENTS.OPY_Order_Sequence = ORDERS_H.ORH_Sequence) "
                        "LEFT JOIN CUSTOMERS ON CUSTOMERS.CST_Sequence = ORDERS_H.ORH_Customer) "
                        "LEFT JOIN REGIONS ON CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "
@@ -335,6 +336,7 @@ bool OrderEditLogic::Read_Header(long order, Order_Header& h, Header_Row& row) c
     row.Terminal = q.value(28).toString();
     row.Common = long(q.value(29).toLongLong());
     row.Live_Status = q.value(30).toInt();
+    row.Last_Writer = q.value(31).toString().trimmed();
     do {
         if (q.value(23).isNull())
             continue;
@@ -605,8 +607,8 @@ void OrderEditLogic::Store_Header(long order, const std::vector<Header_Field>& f
 {
     Database& db = *m_env.Db;
     const SqlDialect& d = db.dialect();
-    QString sql = QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = ?, ORH_Live_Status = 0");
-    QVariantList binds = {m_env.Terminal_ID};
+    QString sql = QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = ?, ORH_Last_Writer = ?, ORH_Live_Status = 0");
+    QVariantList binds = {m_env.Terminal_ID, m_env.Terminal_ID};
     for (size_t i = 0; i < fields.size(); ++i)
         if (write[i] && !fields[i].Set.isEmpty()) {
             sql += QStringLiteral(", ") + fields[i].Set;
@@ -759,9 +761,13 @@ void OrderEditLogic::Post_Saved_Order(long order, int status, const Stored_Links
 
 BillLines::Writer OrderEditLogic::Writer_Of(long order, const Header_Row& row) const
 {
-    // A terminal's save names itself in ORH_Terminal; the web change and the tills' saves of a
-    // bill they did not open do not. Only an order that came from the web ordering service (its
+    // Every terminal's save names itself in ORH_Last_Writer, which the web change clears (this
+    // editor's own name there tells nothing of who came after it). Rows
+    // saved before it came: the editor's and the handhelds' saves name themselves in
+    // ORH_Terminal, the tills' do not. Only an order that came from the web ordering service (its
     // common sequence is the service's, not its own key) is changed by the web change alone.
+    if (!row.Last_Writer.isEmpty() && row.Last_Writer != m_env.Terminal_ID.trimmed())
+        return {BillLines::Header_Writer::Other_Terminal, row.Last_Writer};
     if (row.Terminal.trimmed() != m_loadedTerminal.trimmed())
         return {BillLines::Header_Writer::Other_Terminal, row.Terminal};
     if (row.Common > 0 && row.Common != order)

@@ -276,6 +276,7 @@ private:
         QString Terminal;                     // ORH_Terminal: the last workstation that saved it
         long Common = 0;                      // ORH_Common_Sequence: the web ordering's order
         int Live_Status = 0;                  // ORH_Live_Status: the web router's upload mark
+        QString Last_Writer;                  // ORH_Last_Writer: the terminal of the last save
     };
     // Reads a stored header as the editor shows it; false when there is none.
     bool Read_Header(long order, Order_Header& h, Header_Row& row) const;

@@ -317,7 +317,7 @@ void UCOrderEdit::answerQuestions()
         q.Mark_Delivered = [this, ordolin] {
             return ask(ordolin, QStringLiteral("Sipariş \"Tahsil Edilmiş\" fakat \"Teslim Edilmemiş\" olarak gözüküyor."
                                                "\n\nSiparişin durumu \"Teslim Edildi\" olarak değiştirmek istiyor "
-                                               "musunuz?."));
+                                               "musunuz?"));
         };
     if (!q.Confirm_Delete)
         q.Confirm_Delete = [this, ordolin](const QString& text) { return ask(ordolin, text); };

@@ -35,7 +35,7 @@ struct Type_Names {
 const Type_Names kTypeNames[8] = {
     {"", ""},
     {"Fatura tasarımı", "Fatura tasarımı"},
-    {"Irsaliye tasarımı", "Irsaliye tasarımı"},
+    {"İrsaliye tasarımı", "İrsaliye tasarımı"},
     {"Tahsilat makbuzu tasarımı", "Tahsilat makbuzu tasarımı"},
     {"Sipariş fişi tasarımı", "Sipariş fişi tasarımı"},
     {"Hesap pusulası tasarımı", "Hesap pusulası tasarımı"},

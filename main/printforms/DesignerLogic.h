@@ -148,7 +148,7 @@ private:
 
     PrintTemplate::Template m_t;
     QStringList m_items;
-    QString m_windowCaption = QStringLiteral("Basılı Form (Fatura, Irsaliye, Makbuz, Sipariş Fişi, Hesap Pusulası) Tasarımı");
+    QString m_windowCaption = QStringLiteral("Basılı Form (Fatura, İrsaliye, Makbuz, Sipariş Fişi, Hesap Pusulası) Tasarımı");
     QString m_defaultCaption = QStringLiteral("Varsayılan olarak belirle");
     QString m_fileName;
     bool m_nameChosen = false;

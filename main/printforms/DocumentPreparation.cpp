@@ -6,6 +6,7 @@
 #include "ModuleLocalization.h"
 #include "MoneyText.h"
 #include "OrderQuantities.h"
+#include "OrderSlipTotals.h"
 #include "Regional.h"
 #include "SqlDialect.h"
 #include "YaziIle.h"
@@ -137,6 +138,11 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
     const int pay = h.value(15).isNull() ? -1 : h.value(15).toInt();
     add(v, 412, 0, pay >= 0 && pay <= 7 ? ctx.Pay_Type_Names[size_t(pay)] : QStringLiteral("--"));
     h = QSqlQuery();
+    // 411 stays the net before VAT for the designs that print it; the shipped slip prints what
+    // the customer owes and how it was paid.
+    const OrderSlipTotals::Totals totals = OrderSlipTotals::Read(db, order);
+    add(v, 423, 0, Format_Amount(totals.Owed(), true, false));
+    add(v, 424, 0, OrderSlipTotals::Paid_By(totals, pay, [&](int type) { return ctx.Pay_Type_Names[size_t(type)]; }));
 
     int row = 1;
     bool first = true;
@@ -179,6 +185,10 @@ Prepared_Values Order_Fiche_Values(Database& db, const Preparation_Context& ctx,
             if (!option.isEmpty())
                 add(v, 407, row++, kOptionPrefix + option);
         });
+    if (totals.Discount != Money()) {
+        add(v, 407, row, OrderSlipTotals::Discount_Caption());
+        add(v, 410, row, Format_Amount(-totals.Discount, false, false));
+    }
     return out;
 }
 

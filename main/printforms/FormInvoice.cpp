@@ -41,7 +41,7 @@ FormInvoice::FormInvoice(Database& db, const ModuleLocalization::Localization& p
                          std::array<QString, 16> typeNames, Preview_Factory preview, QWidget* parent)
     : QWidget(parent), m_db(db), m_profile(profile), m_typeNames(std::move(typeNames)), m_preview(std::move(preview))
 {
-    setWindowTitle(QStringLiteral("Irsaliye / Fatura"));
+    setWindowTitle(QStringLiteral("İrsaliye / Fatura"));
     Show_Message = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Ordolin"), text); };
 
     auto* top = framed(this);
@@ -82,7 +82,7 @@ FormInvoice::FormInvoice(Database& db, const ModuleLocalization::Localization& p
     leftLayout->addWidget(m_list);
     auto* right = framed(split);
     auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->addWidget(new QLabel(QStringLiteral("Birleştirilmiş Fatura/Irsaliye Detayı"), right));
+    rightLayout->addWidget(new QLabel(QStringLiteral("Birleştirilmiş Fatura/İrsaliye Detayı"), right));
     m_grid = new QTableWidget(1, 8, right);
     m_grid->horizontalHeader()->hide();
     m_grid->verticalHeader()->hide();
@@ -122,9 +122,9 @@ void FormInvoice::Set_Type(int mode)
         return;
     const bool invoice = mode == kInvoice;
     setWindowTitle(invoice ? QStringLiteral("Fatura Dökümü") : QStringLiteral("İrsaliye Dökümü"));
-    m_numberLabel->setText(invoice ? QStringLiteral("Fatura No") : QStringLiteral("Irsaliye No"));
-    m_options[0]->setText(invoice ? QStringLiteral("Satış Faturası") : QStringLiteral("Sevk Irsaliyesi"));
-    m_options[1]->setText(invoice ? QStringLiteral("İade Faturası") : QStringLiteral("İade Irsaliyesi"));
+    m_numberLabel->setText(invoice ? QStringLiteral("Fatura No") : QStringLiteral("İrsaliye No"));
+    m_options[0]->setText(invoice ? QStringLiteral("Satış Faturası") : QStringLiteral("Sevk İrsaliyesi"));
+    m_options[1]->setText(invoice ? QStringLiteral("İade Faturası") : QStringLiteral("İade İrsaliyesi"));
 }
 
 void FormInvoice::Customer_Selected(long customer)

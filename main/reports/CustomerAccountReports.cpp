@@ -152,7 +152,7 @@ Table Customer_Accounts(Database& db, const ReportFilters& f)
 Table Customer_Statement(Database& db, const ReportFilters& f)
 {
     Table t;
-    t.title = QStringLiteral("CARİ HESAP EKSTRESI");
+    t.title = QStringLiteral("CARİ HESAP EKSTRESİ");
     t.captions = QStringList{QStringLiteral("S.No"), QStringLiteral("Tarih"), QStringLiteral("Yev.No"),
                              QStringLiteral("Açıklama"), QStringLiteral("İlgili Sipariş"), QStringLiteral("İrsaliye No"),
                              QStringLiteral("Fatura No"), QStringLiteral("Borçlu Tutar"), QStringLiteral("Alacaklı Tutar"),

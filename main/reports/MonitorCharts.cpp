@@ -86,6 +86,7 @@ QChart* Daily_Chart(const Graph_Model& model)
 
 QChart* Pair_Chart(const Graph_Model& model)
 {
+    constexpr double kPairHeadroom = 1.1;
     QChart* chart = newChart();
     auto* countSet = new QBarSet(QStringLiteral("Adet"));
     auto* amountSet = new QBarSet(QStringLiteral("Ciro"));
@@ -98,7 +99,9 @@ QChart* Pair_Chart(const Graph_Model& model)
         const Graph_Entry& e = model.entries[size_t(i)];
         countSet->append(double(e.count) / double(model.c));
         amountSet->append(e.amount.toDouble() / model.a.toDouble());
-        QString label = e.label + QLatin1Char('\n') + QString::number(e.count) + QLatin1Char('\n') + amountText(e.amount);
+        // The axis draws its labels as rich text: lines break at "<br>", and a name is escaped.
+        QString label = e.label.toHtmlEscaped() + QStringLiteral("<br>") + QString::number(e.count)
+                        + QStringLiteral("<br>") + amountText(e.amount);
         // Equal texts would merge columns: a zero-width space keeps them apart.
         while (categories.contains(label))
             label += QChar(0x200B);
@@ -110,8 +113,11 @@ QChart* Pair_Chart(const Graph_Model& model)
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis;
     axisX->append(categories);
+    // Each label whole, its three lines under its column: cut, it read "AYRAN 7...".
+    axisX->setTruncateLabels(false);
     auto* axisY = new QValueAxis;
-    axisY->setRange(0, 1);
+    // Room above the largest bars, which ran up to the frame.
+    axisY->setRange(0, kPairHeadroom);
     axisY->setLabelsVisible(false);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);

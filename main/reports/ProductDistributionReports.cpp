@@ -54,7 +54,7 @@ Table perItem(Database& db, const ReportFilters& f)
               {Kind::Whole, Kind::Whole, Kind::Double, Kind::Money},
               {{3, Quantity_Type}, {4, QLatin1Char('C')}},
               {3, 4}};
-    Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
+    Table t = run(db, f, QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c, {0.1, 0.1, 0.4, 0.2, 0.2},
                   [&f](const NativeRow& q, Table& t, int row) {
                       t.setText(row, 1, QLatin1Char(' ') + q.string(4), kLeft);
                       t.setText(row, 2, QLatin1Char(' ') + q.string(5), kLeft);
@@ -143,7 +143,7 @@ Table Product_Distribution(Database& db, const ReportFilters& f)
                                       "AND CUSTOMERS.CST_Region_Code = REGIONS.RGN_Code "),
                        QStringLiteral("REGIONS.RGN_Code"));
     case 2:
-        return byGroup(db, f, QStringLiteral("DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI"),
+        return byGroup(db, f, QStringLiteral("DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"),
                        QStringLiteral("Departman"), QStringLiteral("CAT_Description"),
                        QStringLiteral("FROM ITEMS, CATEGORIES, ORDERS_D, ORDERS_H "
                                       "WHERE ORDERS_H.ORH_Sequence = ORDERS_D.ORD_Sequence "
@@ -168,7 +168,7 @@ Table Product_Distribution(Database& db, const ReportFilters& f)
                   {Kind::Text, Kind::Text, Kind::Double, Kind::Money},
                   {{3, Quantity_Type}, {4, QLatin1Char('C')}},
                   {3, 4}};
-        return run(db, f, QStringLiteral("TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI"), sql, binds, c,
+        return run(db, f, QStringLiteral("TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI"), sql, binds, c,
                    {0.05, 0.35, 0.3, 0.15, 0.15});
     }
     default:

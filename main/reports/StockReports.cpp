@@ -284,7 +284,7 @@ Table Stock_Fiche_List(Database& db, const ReportFilters& f)
     Table t;
     t.title = QStringLiteral("STOK FİŞ LİSTESİ");
     t.captions = QStringList{"S.No", "Fiş Tarihi", "Fiş No", "Fiş Türü", "Depo", "Hesap / Depo", "Top.Tutar",
-                             "Irsaliye", "Fatura", "İlg.Sip.", "", ""};
+                             "İrsaliye", "Fatura", "İlg.Sip.", "", ""};
     Shape_Columns(t, QStringLiteral("TTTTTTCTTTTT"), {6});
     t.widths = {0.03, 0.07, 0.05, 0.15, 0.15, 0.15, 0.12, 0.1, 0.1, 0.3};
     QHash<qint64, QString> warehouses;

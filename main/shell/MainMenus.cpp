@@ -220,7 +220,7 @@ void MainMenus::Export_Categories()
 {
     const QString path = m_hooks.Categories_File
                              ? m_hooks.Categories_File()
-                             : QFileDialog::getSaveFileName(m_window, QStringLiteral("Lütfen yedekleme konumunu seçiniz"),
+                             : QFileDialog::getSaveFileName(m_window, QStringLiteral("Categories.XML dosyasını kaydedeceğiniz yeri seçiniz"),
                                                             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                                                 .filePath(QStringLiteral("CATEGORIES.XML")));
     if (path.isEmpty())

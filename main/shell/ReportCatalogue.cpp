@@ -9,7 +9,7 @@ QString Root_Title()
 
 const std::vector<Group>& Groups()
 {
-    // Titles as the report centre shows them, "Icmali" included.
+    // Titles as the report centre shows them.
     static const std::vector<Group> kGroups = {
         {QStringLiteral("Cari Hesap Raporları"),
          {{201, QStringLiteral("Cari Hesap Listeleri")},
@@ -34,7 +34,7 @@ const std::vector<Group>& Groups()
         {QStringLiteral("Kasa Raporları"),
          {{401, QStringLiteral("Kasa defteri dökümü")},
           {402, QStringLiteral("Kasa Hareket Raporu")},
-          {403, QStringLiteral("Gün Icmali")}}},
+          {403, QStringLiteral("Gün İcmali")}}},
         {QStringLiteral("KDV Raporları"),
          {{410, QStringLiteral("KDV Raporu (Hesaplanan KDV/İndirilecek KDV)")},
           {411, QStringLiteral("KDV Toplamları")},

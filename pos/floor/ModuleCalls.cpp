@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -92,17 +93,63 @@ void ModuleCalls::markCommonNumbers(QList<Recent_Call_Record>& entries)
     }
 }
 
-bool ModuleCalls::Listed_Orders_Changed()
-{
-    QHash<qint32, const Recent_Call_Record*> listed;
+namespace {
+
+// The listed cards (the empty slot left out) by a key of theirs, each key once, where `key`
+// gives one (above 0).
+struct Listed_By {
+    QHash<qint32, const Recent_Call_Record*> cards;
     QVariantList keys;
-    for (int i = 0; i + 1 < Recent_Calls.size(); ++i) {
-        const Recent_Call_Record& r = Recent_Calls.at(i);
-        if (r.orderSequence > 0 && !listed.contains(r.orderSequence)) {
-            listed.insert(r.orderSequence, &r);
-            keys << r.orderSequence;
+};
+Listed_By listedBy(const QList<Recent_Call_Record>& calls, const std::function<qint32(const Recent_Call_Record&)>& key)
+{
+    Listed_By out;
+    for (int i = 0; i + 1 < calls.size(); ++i) {
+        const qint32 k = key(calls.at(i));
+        if (k > 0 && !out.cards.contains(k)) {
+            out.cards.insert(k, &calls.at(i));
+            out.keys << k;
         }
     }
+    return out;
+}
+
+} // namespace
+
+bool ModuleCalls::Listed_Calls_Linked()
+{
+    const Listed_By byCall = listedBy(Recent_Calls, [](const Recent_Call_Record& r) {
+        return r.callerCustomer < 1 || r.orderSequence < 1 ? r.callSequence : 0;
+    });
+    const QHash<qint32, const Recent_Call_Record*>& listed = byCall.cards;
+    const QVariantList& keys = byCall.keys;
+    if (keys.isEmpty())
+        return false;
+    // Read as the load joins them, so that a link to a row that is gone reads alike.
+    const QStringList marks(keys.size(), QStringLiteral("?"));
+    bool linked = false;
+    m_db.forEachNativeRow(QStringLiteral("SELECT CAL_Sequence, CST_Sequence, ORH_Sequence FROM CALLS "
+                                         "LEFT JOIN CUSTOMERS ON CALLS.CAL_Caller_Customer = CUSTOMERS.CST_Sequence "
+                                         "LEFT JOIN ORDERS_H ON CALLS.CAL_Order_Sequence = ORDERS_H.ORH_Sequence "
+                                         "WHERE CAL_Sequence IN (")
+                              + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                          keys, [&](const NativeRow& row) {
+                              const Recent_Call_Record* r = listed.value(qint32(row.integer(0)));
+                              if (!r)
+                                  return;
+                              linked = linked || (r->callerCustomer < 1 && !row.isNull(1))
+                                  || (r->orderSequence < 1 && !row.isNull(2));
+                          });
+    return linked;
+}
+
+bool ModuleCalls::Listed_Orders_Changed()
+{
+    const Listed_By byOrder = listedBy(Recent_Calls, [](const Recent_Call_Record& r) { return r.orderSequence; });
+    const QHash<qint32, const Recent_Call_Record*>& listed = byOrder.cards;
+    const QVariantList& keys = byOrder.keys;
+    if (Listed_Calls_Linked())
+        return true;
     if (keys.isEmpty())
         return false;
     // The courier as the load joins it, so that a courier with no employee row reads alike.

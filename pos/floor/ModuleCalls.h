@@ -69,9 +69,13 @@ public:
     // among its rows.
     static QString Whole_List_Statement();
     // Whether the orders of the listed cards are stored otherwise than the last load read them:
-    // another stage, amount, collection or courier, or the order gone. Any program may have
-    // written them. One statement by the orders' keys, however large the tables.
+    // another stage, amount, collection or courier, or the order gone; or a card without a
+    // customer or an order whose call has one now (a number registered, an order taken
+    // elsewhere). Any program may have written them. One statement by the orders' keys and one
+    // by such calls' keys, however large the tables.
     bool Listed_Orders_Changed();
+    // Whether a listed card without a customer or an order has one stored now.
+    bool Listed_Calls_Linked();
     // A known caller's call (type 0) from a number that another customer has too.
     bool Is_Common_Number(qint32 customerSequence, int callType, const QString& number);
 

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "FramePlacement.h"
+#include "ItemSelectorLayout.h"
 #include "ScreenRoutines.h"
 #include "ModuleLocalization.h"
 #include "Regional.h"
@@ -915,11 +916,13 @@ void FormOrderManager::Arrange_Controls()
     const QRect panel(18, 68, std::max(200, w - 440), std::max(200, h - 154));
     m_itemPanel->setGeometry(panel);
     m_infoPanel->setGeometry(panel);
-    m_categories->setGeometry(0, 0, panel.width() - 80, 90);
-    m_items->setGeometry(0, 96, panel.width() - 80, panel.height() - 96 - 50);
+    // The strip keeps its own height: the items below it covered the tiles' "(8 Ürün)" line.
+    const int itemsTop = ItemSelectorLayout::kStripHeight + 6;
+    m_categories->setGeometry(0, 0, panel.width() - 80, ItemSelectorLayout::kStripHeight);
+    m_items->setGeometry(0, itemsTop, panel.width() - 80, panel.height() - itemsTop - 50);
     m_search->setGeometry(34, panel.height() - 44, std::min(300, panel.width() - 120), 36);
     for (int i = 0; i < 6; ++i)
-        m_quick[size_t(i)]->move(panel.width() - 70, 96 + i * 70);
+        m_quick[size_t(i)]->move(panel.width() - 70, itemsTop + i * 70);
     const int listLeft = panel.right() + 22;
     m_totals->setGeometry(listLeft, 18, 382, 38);
     m_detail->setGeometry(listLeft, 68, 382, std::max(200, h - 78 - 68 + 10));

@@ -39,7 +39,7 @@ public:
     // Said once a run, after a save at a kitchen stage, while no kitchen printer is chosen.
     static constexpr char kNoKitchenPrinterText[] =
         "Sipariş kaydedildi, ancak mutfak (iş emri) yazıcısı seçilmediği için mutfağa yazdırılmadı.\n\n"
-        "Mutfak yazıcısını Pravik'te \"Tanımlar ve Ayarlar\" > \"Ayarlar ve Tercihler\" > \"Basım / Yazdırma "
+        "Mutfak yazıcısını TavloConsole'da \"Tanımlar ve Ayarlar\" > \"Ayarlar ve Tercihler\" > \"Basım / Yazdırma "
         "Kuralları\" sayfasındaki \"3. İş Emri (Mutfak/Atölye) Yazıcıları (Tavlo)\" bölümünden seçebilirsiniz.";
 
     // Opens the order in its slot's window (made when the slot has none) or brings its open

@@ -1,6 +1,7 @@
 #include "ModuleOrderHandler.h"
 
 #include "BillLines.h"
+#include "BillWriter.h"
 #include "Database.h"
 #include "LineIdentifiers.h"
 #include "LinePricing.h"
@@ -379,7 +380,7 @@ Window_Save Save_Window_Lines(TavloContext& ctx, qint32 order, const Order_Lines
     if (plan.Refused()) {
         const BillLines::Conflict& c = plan.Conflicts.front();
         const Order_Line& named = c.Line >= 0 ? *current[size_t(c.Line)] : loaded[size_t(c.Loaded)];
-        saved.Refusal = BillLines::Conflict_Message(c, named.Item.Description);
+        saved.Refusal = BillLines::Conflict_Message(c, named.Item.Description, BillWriter::Stored(db, order, ctx.Terminal_ID));
         return saved;
     }
     std::vector<int> subs;

@@ -14,10 +14,21 @@ bool Slide_Done(qint64 elapsedMs)
     return elapsedMs >= qint64(kSlideSteps) * kSlideStepMs;
 }
 
+namespace {
+
+// The options panel ends above the window's row of buttons, which its "Uygula" and "Vazgeç"
+// covered; the checkout reaches the list's foot.
+int Panel_Bottom(const QRect& list, Panel panel)
+{
+    return panel == Panel::Options ? list.bottom() - kButtonRowRoom : list.bottom();
+}
+
+} // namespace
+
 QRect Final_Rect(const QRect& list, Panel panel)
 {
     if (panel == Panel::Options)
-        return QRect(19, list.top(), std::max(200, list.left() - 40), list.height() + 5);
+        return QRect(QPoint(19, list.top()), QPoint(19 + std::max(200, list.left() - 40) - 1, Panel_Bottom(list, panel)));
     return QRect(18, list.top() - 5, std::max(300, list.left() - 40), list.height() + 5);
 }
 
@@ -26,10 +37,11 @@ QRect Slide_Rect(const QRect& list, Panel panel, int step)
     if (step > kSlideSteps)
         return Final_Rect(list, panel);
     const QRect last = Final_Rect(list, panel);
+    const int height = Panel_Bottom(list, panel) - (list.top() - 5) + 1;
     if (step <= 0)
-        return QRect(list.left() - 40, list.top() - 5, 20, list.height() + 5);
+        return QRect(list.left() - 40, list.top() - 5, 20, height);
     const int width = last.width() * step / kSlideSteps;
-    return QRect(std::max(last.left(), list.left() - 20 - width), list.top() - 5, width, list.height() + 5);
+    return QRect(std::max(last.left(), list.left() - 20 - width), list.top() - 5, width, height);
 }
 
 QRect Window_Frame(const QRect& screen, const QRect& available)

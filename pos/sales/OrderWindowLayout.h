@@ -12,6 +12,9 @@ constexpr int kSlideSteps = 10;
 constexpr int kSlideStepMs = 10;
 constexpr int kStripHeight = 38;
 constexpr int kTotalsTextRight = 370; // the grand total's text ends here
+// How far the options panel ends above the list's foot: clear of the window's row of buttons,
+// whose tallest stand 22 pixels above it.
+constexpr int kButtonRowRoom = 24;
 
 enum class Panel { Options, Checkout };
 
@@ -25,9 +28,9 @@ bool Slide_Done(qint64 elapsedMs);
 // with the left edge 20 plus that width left of the list, never left of the final left edge;
 // above 10 the final place.
 QRect Slide_Rect(const QRect& list, Panel panel, int step);
-// The final place: options left 19 at the list's top, checkout left 18 five above it; both
-// as wide as the list's left edge less 40 (at least 200 and 300 on a small window) and 5
-// higher than the list.
+// The final place: options left 19 at the list's top, ending kButtonRowRoom above the list's
+// foot; checkout left 18 five above it, to the list's foot; both as wide as the list's left
+// edge less 40 (at least 200 and 300 on a small window). A slide keeps the final foot.
 QRect Final_Rect(const QRect& list, Panel panel);
 
 // The window's outer rectangle, frame included: 1360 wide, or the screen's width less 6 on a

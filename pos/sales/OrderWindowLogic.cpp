@@ -10,6 +10,7 @@
 #include "OrderPrinting.h"
 #include "TavloAccounting.h"
 #include "TavloContext.h"
+#include "TavloPreferences.h"
 #include "Texts.h"
 
 #include <QSqlQuery>
@@ -375,7 +376,8 @@ void OrderWindowLogic::Write_Header(const ModuleOrderHandler::Current_Order& nex
                        "ORH_Toll_Collected = ?, ORH_Total_Collected = ?, ORH_PayMethod = ?, "
                        "ORH_Status_Changed = ?, ORH_Table_Code = ?, ORH_Note = ?, ORH_LoyalityId = ?, "
                        "ORH_Note_Complaint = '', ORH_Cancel_Reason = '', ORH_MDP_Group = 0, ORH_MDP_Sequence = 0, "
-                       "ORH_Type = ?, ORH_Lat = 0, ORH_Lon = 0, ORH_Total_Pieces = 0 WHERE ORH_Sequence = ?"),
+                       "ORH_Type = ?, ORH_Lat = 0, ORH_Lon = 0, ORH_Total_Pieces = 0, ORH_Last_Writer = ? "
+                       "WHERE ORH_Sequence = ?"),
         {run.saved.Totals.Net.toVariant(), run.saved.Totals.VAT.toVariant(), run.saved.Totals.Grand.toVariant(),
          Texts::bound(f.Delivery_Address.left(kAddressSize)), Texts::bound(f.Address_Description.left(kAddressSize)),
          qlonglong(f.Courier), d.bindDate(f.Target_Date), f.Target_Hour, f.Target_Minute, int(next.Status),
@@ -383,7 +385,7 @@ void OrderWindowLogic::Write_Header(const ModuleOrderHandler::Current_Order& nex
          SqlDialect::bindBool(next.Toll_Collected), next.Total_Collected.toVariant(), f.Pay_Method,
          SqlDialect::bindBool(next.Status != next.Previous_Status), Texts::bound(run.tableCode),
          Texts::bound(f.Note.left(kNoteSize)), Texts::bound(f.Loyalty_Id.left(kLoyaltySize)), Type_To_Store(next),
-         qlonglong(m_order)});
+         m_ctx.Terminal_ID, qlonglong(m_order)});
 }
 
 void OrderWindowLogic::Write_In_Transaction(const ModuleOrderHandler::Current_Order& next,
@@ -565,6 +567,26 @@ OrderWindowLogic::Result OrderWindowLogic::Adopt_Written(const ModuleOrderHandle
     return result;
 }
 
+void OrderWindowLogic::Take_Kitchen_Printer_Choice()
+{
+    // A kitchen printer chosen in TavloConsole while this till runs without one is taken at the
+    // next save, not at the next start.
+    OrderPrinting* printing = m_ctx.Order_Printing;
+    try {
+        if (!printing || printing->Kitchen_Printer_Chosen())
+            return;
+        TavloPreferences::POS_Settings stored = m_ctx.POS;
+        TavloPreferences::Reload_Work_Order_Printer(m_ctx.db(), stored);
+        // Only a style chosen there is taken; none leaves what the till holds.
+        if (stored.Work_Order_Printing_Style > 0) {
+            m_ctx.POS.Work_Order_Printing_Style = stored.Work_Order_Printing_Style;
+            m_ctx.POS.Work_Order_Printer = stored.Work_Order_Printer;
+        }
+    } catch (const DbError&) {
+        // The settings read before stand; the save itself says what the server does.
+    }
+}
+
 bool OrderWindowLogic::Tell_No_Kitchen_Printer(bool skipPrinting)
 {
     // A new database sends orders on to the kitchen's stage and prints nothing: the operator
@@ -598,6 +620,8 @@ OrderWindowLogic::Result OrderWindowLogic::Write(const ModuleOrderHandler::Curre
     Settle_Commits(earlier);
     const bool linesChanged = m_lines.Changed;
     Write_Run run;
+    if (!skipPrinting)
+        Take_Kitchen_Printer_Choice();
     // A platform order goes to the kitchen when it is confirmed; after that, a change made here
     // reaches the kitchen as any other order's does.
     run.printsKitchen = !skipPrinting && m_ctx.POS.Work_Order_Printing_Style > 0

@@ -199,6 +199,8 @@ private:
     // Whether a save at a kitchen stage (2 to 7) with lines is the first of the run to find no
     // kitchen printer chosen; marks it told.
     bool Tell_No_Kitchen_Printer(bool skipPrinting);
+    // While this till has no kitchen printer, reads the printer settings again.
+    void Take_Kitchen_Printer_Choice();
     // After a save whose outcome is unknown (its text given): the stored bill is read again, so
     // that a redo writes only what is not stored. Until it could be read, every write reads it
     // first and writes nothing.

@@ -6,6 +6,8 @@
 #include "PreferenceCatalogue.h"
 #include "Texts.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <limits>
 
@@ -95,6 +97,29 @@ void Init_Preferences(AppContext& ctx)
     }
 }
 
+namespace {
+
+void Decode_Work_Order_Printer(const QString& printer, const QString& style, POS_Settings& s)
+{
+    s.Work_Order_Printer = printable(printer);
+    s.Work_Order_Printing_Style = int(ModuleLocalization::Round_Whole(ModuleLocalization::Numeric_Value(style),
+                                                                      std::numeric_limits<qint32>::min(),
+                                                                      std::numeric_limits<qint32>::max())
+                                          .value_or(0));
+}
+
+} // namespace
+
+void Reload_Work_Order_Printer(Database& db, POS_Settings& s)
+{
+    QString printer, style;
+    db.forEachRow(QStringLiteral("SELECT PRF_Sequence, PRF_Value FROM PREFERENCES WHERE PRF_Sequence IN (707, 708)"), {},
+                  [&](const QSqlQuery& q) {
+                      (q.value(0).toInt() == 707 ? printer : style) = Texts::rightTrimmed(q.value(1).toString());
+                  });
+    Decode_Work_Order_Printer(printer, style, s);
+}
+
 POS_Settings Load_POS_Settings(const Preferences& prefs, const QString& terminalId,
                                const std::function<void(const QString&)>& log, const QString& programFolder)
 {
@@ -149,11 +174,7 @@ POS_Settings Load_POS_Settings(const Preferences& prefs, const QString& terminal
     s.Order_Fiche_Template = s.Print_Document_Settings[4].Template_Path;
     s.Work_Order_Template = s.Print_Document_Settings[7].Template_Path;
 
-    s.Work_Order_Printer = printable(get(707));
-    s.Work_Order_Printing_Style = int(ModuleLocalization::Round_Whole(ModuleLocalization::Numeric_Value(get(708)),
-                                                                      std::numeric_limits<qint32>::min(),
-                                                                      std::numeric_limits<qint32>::max())
-                                          .value_or(0));
+    Decode_Work_Order_Printer(get(707), get(708), s);
     s.AutoPrint_Dine_Out = isTrue(350);
     s.AutoPrint_Dine_In = isTrue(351);
     s.AutoPrint_Terminal = isTrue(352);

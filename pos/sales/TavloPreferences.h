@@ -79,6 +79,10 @@ POS_Settings Load_POS_Settings(const ModulePreferences::Preferences& prefs, cons
                                const std::function<void(const QString&)>& log = {},
                                const QString& programFolder = QString());
 
+// Reads the kitchen printer and its style (707, 708) again into `s`, so that a choice made in
+// TavloConsole while the till runs is taken at its next save. Throws DbError.
+void Reload_Work_Order_Printer(Database& db, POS_Settings& s);
+
 // Fills the operator record of an employee from EMPLOYEES (setting 135 decides the price
 // right of employee 0). A missing row leaves the name empty and the flags false.
 Operator_Record Operator_Logged_On(Database& db, qint32 employeeSequence, bool userSetsPrice);

@@ -522,12 +522,17 @@ QString Item_Page(const QString& itemKey, const QString& user, const QString& ta
                ".itembox{background:#fff;margin:6px;padding:6px;}"
                ".itemquantityfield{width:45px;font-size:26px;text-align:center;}"
                ".itemquantityfield2{width:120px;font-size:26px;text-align:center;}"
-               ".portion{width:68px;height:48px;float:right;margin:4px;font-size:16px;text-align:center;"
-               "background:#eee url('TvtRes-PrpSelDis.png') no-repeat left top;}"
-               ".portion.selected{background:#C0D9C0 url('TvtRes-PrpSelEn.png') no-repeat left top;}"
-               ".property{height:40px;float:left;margin:4px;padding:0 8px;font-size:18px;"
-               "background:#eee url('TvtRes-PrpSelDis-p.png') no-repeat left top;}"
-               ".property.selected{background:#C0D9C0 url('TvtRes-PrpSelEn-p.png') no-repeat left top;}"
+               // The check picture (64 pixels) drawn small beside the label, not under it, and a
+               // tile as high as its label and price: it was drawn over the text and cut.
+               ".portion{min-width:44px;min-height:48px;float:right;margin:4px;padding:4px 8px 4px 40px;"
+               "font-size:16px;line-height:40px;text-align:center;"
+               "background:#eee url('TvtRes-PrpSelDis.png') no-repeat 4px center;background-size:32px 32px;}"
+               ".portion.selected{background:#C0D9C0 url('TvtRes-PrpSelEn.png') no-repeat 4px center;"
+               "background-size:32px 32px;}"
+               ".property{min-height:40px;float:left;margin:4px;padding:4px 8px 4px 40px;font-size:18px;"
+               "background:#eee url('TvtRes-PrpSelDis-p.png') no-repeat 4px center;background-size:32px 32px;}"
+               ".property.selected{background:#C0D9C0 url('TvtRes-PrpSelEn-p.png') no-repeat 4px center;"
+               "background-size:32px 32px;}"
                ".property span{font-size:12px;}")
            + Order_Footer_Style + QStringLiteral("</STYLE>") + scriptTag + QStringLiteral("</HEAD><BODY>") + body
            + QStringLiteral("</BODY></HTML>");

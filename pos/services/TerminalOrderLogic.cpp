@@ -2,6 +2,7 @@
 
 #include "BillFate.h"
 #include "BillLines.h"
+#include "BillWriter.h"
 #include "Database.h"
 #include "DbError.h"
 #include "LineIdentifiers.h"
@@ -881,7 +882,8 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
         }
         const ModuleItemTree::Tree_Item* node = Find_Item(item);
         r.Status = Execute_Outcome::Line_Conflict;
-        r.Refusal = BillLines::Conflict_Message(c, node ? node->Description : QString::number(item));
+        r.Refusal = BillLines::Conflict_Message(c, node ? node->Description : QString::number(item),
+                                                BillWriter::Stored(m_db, r.Order, terminal));
         return r;
     }
     std::vector<int> storedSubs;
@@ -920,10 +922,10 @@ TerminalOrderLogic::Execute_Result TerminalOrderLogic::Write_Basket(const QStrin
     r.Order_Status = stored.toInt() == 0 ? 2 : stored.toInt();
     Hook();
     m_db.execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Status = ?, ORH_Order_Total = ?, ORH_Order_VAT = ?, "
-                                "ORH_Grand_Total = ?, ORH_Porter_Employee = ?, ORH_Operator = ?, ORH_Terminal = ? "
-                                "WHERE ORH_Sequence = ?"),
+                                "ORH_Grand_Total = ?, ORH_Porter_Employee = ?, ORH_Operator = ?, ORH_Terminal = ?, "
+                                "ORH_Last_Writer = ? WHERE ORH_Sequence = ?"),
                  {r.Order_Status, (price - vat).toVariant(), vat.toVariant(), price.toVariant(), user, user, terminal,
-                  r.Order});
+                  terminal, r.Order});
     Hook();
     m_db.execute(QStringLiteral("DELETE FROM TBLBASKET WHERE TBS_Table_Code = ? AND TBS_Operator = ?"), {tableCode, user});
     // The kitchen's part is this save's, compared before another terminal can save again.

@@ -5,6 +5,7 @@
 #include "ModuleTavloRecords.h"
 #include "ModuleWorkShopList.h"
 #include "MoneyText.h"
+#include "OrderSlipTotals.h"
 #include "PrintPainter.h"
 #include "PrivateFiles.h"
 #include "Printer_Queues.h"
@@ -146,6 +147,15 @@ void clsOrderPrinting::Fill_Header(qint32 order)
     e.Set_Data(419, 0, q.value(16).toString());
     const int pay = q.value(9).isNull() ? -1 : q.value(9).toInt();
     e.Set_Data(412, 0, pay >= 0 && pay <= 7 ? m_ctx.POS.Pay_Type_List[size_t(pay)].Name : QStringLiteral("--"));
+    q = QSqlQuery();
+    // 411 stays the lines' sum for the designs that print it; the shipped slip prints what the
+    // customer owes after the order-end discount and how it was paid.
+    const OrderSlipTotals::Totals totals = OrderSlipTotals::Read(db, order);
+    m_discount = totals.Discount;
+    e.Set_Data(423, 0, MoneyText::Text(totals.Owed(), MoneyText::Fiche(true)));
+    e.Set_Data(424, 0, OrderSlipTotals::Paid_By(totals, pay, [this](int type) {
+                   return m_ctx.POS.Pay_Type_List[size_t(type)].Name;
+               }));
 }
 
 void clsOrderPrinting::Fill_Lines(qint32 order)
@@ -211,6 +221,10 @@ void clsOrderPrinting::Fill_Lines(qint32 order)
         }
         if (!r.option.trimmed().isEmpty())
             e.Set_Data(407, row++, QLatin1String(kFicheOptionPrefix) + r.option);
+    }
+    if (m_discount != Money()) {
+        e.Set_Data(407, row, OrderSlipTotals::Discount_Caption());
+        e.Set_Data(410, row, MoneyText::Text(-m_discount, MoneyText::Fiche(false)));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Money.h"
 #include "TemplatePrinting.h"
 
 #include <QDateTime>
@@ -90,5 +91,6 @@ private:
     qint32 m_order = 0;
     bool m_prepared = false;
     bool m_headerFound = false;
+    Money m_discount; // the order-end discount of the order being prepared
     int m_waitMs = 2000;
 };

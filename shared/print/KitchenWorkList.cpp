@@ -976,7 +976,7 @@ KitchenWorkList::Print_Result KitchenWorkList::Print_Sheet(const Work_Order_Shee
         for (const QString& p : result.Failed_Printers)
             list += p + QLatin1Char('\n');
         Report(QStringLiteral("Poor.Png"),
-               QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı bağlantılarını, "
+               QStringLiteral("Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi! Lütfen yazıcı bağlantılarını, "
                               "yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol edin.\n\n")
                    + list);
     }

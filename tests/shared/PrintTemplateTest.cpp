@@ -489,8 +489,16 @@ TEST(PrintTemplate, DefaultDesignsHoldTheirTables)
     EXPECT_FALSE(slip.Fields[38].Selected);
     EXPECT_EQ(slip.Fields[63].Caption, QStringLiteral("Resim/Logo #9"));
     EXPECT_EQ(slip.Fields[63].Image_Index, 8);
-    EXPECT_EQ(slip.Fields[64].Code, 0);
-    EXPECT_TRUE(slip.Fields[64].Wrap);
+    // The slip prints what is owed and how it was paid; the order's total and pay method stay
+    // in the design, not chosen.
+    EXPECT_EQ(slip.Fields[10].Code, 423);
+    EXPECT_EQ(slip.Fields[13].Code, 424);
+    EXPECT_EQ(slip.Fields[64].Code, 411);
+    EXPECT_FALSE(slip.Fields[64].Selected);
+    EXPECT_EQ(slip.Fields[65].Code, 412);
+    EXPECT_FALSE(slip.Fields[65].Selected);
+    EXPECT_EQ(slip.Fields[66].Code, 0);
+    EXPECT_TRUE(slip.Fields[66].Wrap);
 
     const Template receipt = Default_Design(3);
     EXPECT_EQ(receipt.Fields[7].Code, kFixedText);

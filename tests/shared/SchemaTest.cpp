@@ -31,7 +31,7 @@ TEST(SchemaCatalogue, HoldsEveryTableAndColumnOnce)
         }
     }
     EXPECT_EQ(tables, 36);
-    EXPECT_EQ(columns, 460);
+    EXPECT_EQ(columns, 461);
     EXPECT_TRUE(Schema::isKnownColumn(QStringLiteral("orders_h"), QStringLiteral("ORH_YSORDERID")));
     EXPECT_FALSE(Schema::isKnownColumn(QStringLiteral("ORDERS_H"), QStringLiteral("ORH_Sequence; DROP TABLE X")));
 }

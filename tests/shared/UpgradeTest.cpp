@@ -93,7 +93,7 @@ TEST_P(UpgradeTest, OldestDatabaseBecomesTheCatalogue)
     EXPECT_TRUE(r.upgraded);
     EXPECT_EQ(r.storedVersion, QStringLiteral("00700"));
     // Steps of each kind found their work on the oldest layout.
-    for (int n : {2, 8, 13, 23, 24, 29, 53, 58, 60, 61, 62, 78, 79, 80, 87, 114, 127, 129, 134, 136, 137, 139})
+    for (int n : {2, 8, 13, 23, 24, 29, 53, 58, 60, 61, 62, 78, 79, 80, 87, 114, 127, 129, 134, 136, 137, 139, 140, 141})
         EXPECT_NE(std::find(r.stepsRun.begin(), r.stepsRun.end(), n), r.stepsRun.end()) << n;
     EXPECT_TRUE(catalogueDiffs().isEmpty()) << catalogueDiffs().toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT PRF_Value FROM PREFERENCES WHERE PRF_Sequence = 1")).toString().trimmed(),

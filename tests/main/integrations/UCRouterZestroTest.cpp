@@ -33,6 +33,29 @@ protected:
     }
 };
 
+// On a narrow page the login boxes keep room for a dozen letters inside the band, which grows
+// with its rows, and the service's address wraps whole rather than being cut.
+TEST_P(UCRouterZestroTest, ANarrowPageKeepsTheLoginBoxesAndTheAddressWhole)
+{
+    UCRouterZestro page(environment(), login(QStringLiteral("yanlış")), false);
+    page.resize(560, 420);
+    page.show();
+    QCoreApplication::processEvents();
+    const QWidget* band = page.findChild<QWidget*>(QStringLiteral("band"));
+    ASSERT_TRUE(band);
+    for (const QLineEdit* box : band->findChildren<QLineEdit*>()) {
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+        EXPECT_TRUE(band->rect().contains(box->geometry())) << box->text().toStdString();
+    }
+    const QLabel* address = nullptr;
+    for (const QLabel* l : band->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Zestro Yönetim Aracı : ")))
+            address = l;
+    ASSERT_TRUE(address);
+    EXPECT_GE(address->height(), address->heightForWidth(address->width()));
+    EXPECT_TRUE(band->rect().contains(address->geometry()));
+}
+
 TEST_P(UCRouterZestroTest, ARefusedLoginLeavesStartEnabled)
 {
     UCRouterZestro page(environment(), login(QStringLiteral("yanlış")), false);

@@ -131,6 +131,9 @@ TEST_P(FormSchedulerTest, TheThreeStepsMakeTheOrders)
     EXPECT_EQ(form->stepButton()->text(), QStringLiteral("İleri >>"));
     QTableWidget* grid = form->grid();
     ASSERT_EQ(grid->rowCount(), 3);
+    // No heading is cut ("S.No" read "S.Nc").
+    for (int c = 1; c < grid->columnCount(); ++c)
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << c;
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("1"));
     EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("M1-Müşteri Ğ1"));
     EXPECT_EQ(grid->rowSpan(0, 2), 3); // one customer, one merged cell

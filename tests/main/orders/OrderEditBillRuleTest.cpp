@@ -805,7 +805,12 @@ TEST_P(OrderEditBillRuleTest, TheRoutersAnnouncementAfterASaveIsNoOtherWritersCh
         {"web change of a web order", "ORH_Status = 4", 2000000123, "web siparişinden"},
         {"another office", "ORH_Status = 4, ORH_Terminal = 'MERKEZ-2', ORH_Live_Status = 0", -1, "MERKEZ-2 terminalinde"},
         {"a handheld", "ORH_Status = 2, ORH_Terminal = 'EL-3'", -1, "EL-3 terminalinde"},
-        {"a till, which names nobody", "ORH_Status = 2", -1, "başka bir yerde"},
+        {"a till before the stamp, which names nobody", "ORH_Status = 2", -1, "başka bir yerde"},
+        {"a till, which stamps its save", "ORH_Status = 2, ORH_Last_Writer = 'KASA-2'", -1, "KASA-2 terminalinde"},
+        {"a handheld's stamp over its terminal", "ORH_Status = 2, ORH_Terminal = 'EL-3', ORH_Last_Writer = 'EL-3'", -1,
+         "EL-3 terminalinde"},
+        // Its own stamp tells nothing of the writer that came after it.
+        {"the editor's own stamp", "ORH_Status = 2, ORH_Last_Writer = 'KASA-1'", -1, "başka bir yerde"},
         {"an announcement after a stage typed elsewhere", "ORH_Status = 1, ORH_Live_Status = 0", -1, "başka bir yerde"},
     };
     for (const Case& c : cases) {

@@ -95,7 +95,7 @@ TEST(DesignerLogic, CaptionsOfEachDesignType)
         const char* file;
     } cases[] = {
         {1, "Fatura tasarımı", "Fatura tasarımı", "FATURA.PVF"},
-        {2, "Irsaliye tasarımı", "Irsaliye tasarımı", "IRSALIYE.PVF"},
+        {2, "İrsaliye tasarımı", "İrsaliye tasarımı", "IRSALIYE.PVF"},
         {3, "Tahsilat makbuzu tasarımı", "Tahsilat makbuzu tasarımı", "TAHSILAT_MAKBUZU.PVF"},
         {4, "Sipariş fişi tasarımı", "Sipariş fişi tasarımı", "SIPARIS_FISI.PVF"},
         {5, "Hesap pusulası tasarımı", "Hesap pusulası tasarımı", "HESAP_PUSULASI.PVF"},

@@ -185,6 +185,59 @@ TEST_P(DocumentPreparationTest, OrderSlipPayMethodAndMissingOrder)
     EXPECT_TRUE(missing.Values.empty());
 }
 
+// The slip's total is what the customer owes: the lines (VAT included) less the order-end
+// discount, with the discount as a row of its own and the pay types the order was paid by. The
+// order's net before VAT stays under 411 for the designs that print it.
+TEST_P(DocumentPreparationTest, OrderSlipTotalIsWhatTheCustomerOwes)
+{
+    struct Payment {
+        int type;
+        const char* amount;
+    };
+    const struct {
+        const char* name;
+        const char* net; // ORH_Order_Total as the writer stored it, as the slip shows it
+        std::vector<std::pair<const char*, const char*>> lines; // total, VAT (VAT included)
+        std::vector<Payment> payments;
+        int payMethod;
+        const char* owed;
+        const char* paidBy;
+        const char* discountRow; // the amount of the row after the lines, nullptr for none
+    } cases[] = {
+        {"split payment", "1051,90", {{"1000.00", "90.91"}, {"160.00", "17.19"}}, {{1, "600"}, {0, "560"}}, 1,
+         "1160,00", "Ödeme 0 560,00 / Ödeme 1 600,00", nullptr},
+        {"order-end discount", "370,91", {{"300.00", "27.27"}, {"108.00", "9.82"}}, {{0, "390"}, {8, "18"}}, 0,
+         "390,00", "Ödeme 0", "-18,00"},
+        {"not collected yet", "40,26", {{"43.35", "3.09"}}, {}, 2, "43,35", "Ödeme 2", nullptr},
+        {"a discount not yet collected, a pay method without a name", "33,41", {{"40.00", "3.64"}}, {{8, "3.25"}}, 9,
+         "36,75", "--", "-3,25"},
+    };
+    long order = 1300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++order;
+        this->order(order, 10, c.payMethod);
+        db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Order_Total = ? WHERE ORH_Sequence = ?"),
+                     {Money::fromString(QString::fromLatin1(c.net).replace(QLatin1Char(','), QLatin1Char('.'))).toVariant(),
+                      qlonglong(order)});
+        int sub = 0;
+        for (const auto& [total, vat] : c.lines)
+            line(order, ++sub, 1, QStringLiteral("S1"), 1, 1, total, vat);
+        for (const Payment& p : c.payments)
+            db().execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
+                                        "VALUES (?, ?, ?)"),
+                         {qlonglong(order), p.type, Money::fromString(QString::fromLatin1(p.amount)).toVariant()});
+        const Prepared_Values v = Order_Fiche_Values(db(), ctx, order);
+        ASSERT_TRUE(v.Found);
+        const int after = sub + 1;
+        expectValues(v.Values, {{423, 0, c.owed},
+                                {424, 0, c.paidBy},
+                                {411, 0, c.net},
+                                {407, after, c.discountRow ? "Dip İskonto" : "<none>"},
+                                {410, after, c.discountRow ? c.discountRow : "<none>"}});
+    }
+}
+
 TEST_P(DocumentPreparationTest, DailyNumberCountsFromTheDaysFirstKey)
 {
     EXPECT_EQ(Get_Daily_Order_Sequence(db(), kDay, 1202), 3);

@@ -25,7 +25,7 @@ std::vector<Field_Value> slipRows(int rows)
         v.push_back({407, r, QStringLiteral("Ürün %1").arg(r)});
         v.push_back({408, r, QStringLiteral("1")});
     }
-    v.push_back({411, 0, QStringLiteral("30,00")});
+    v.push_back({423, 0, QStringLiteral("30,00")}); // the total the slip shows
     return v;
 }
 
@@ -131,7 +131,7 @@ TEST(PrintLayout, OrderSlipWithoutRowsKeepsItsDesign)
 {
     const Template slip = PrintTemplate::Default_Design(4);
     Fixed_Measure m;
-    const Layout l = Draw_Form(slip, {{411, 0, QStringLiteral("0,00")}}, m);
+    const Layout l = Draw_Form(slip, {{423, 0, QStringLiteral("0,00")}}, m);
     EXPECT_DOUBLE_EQ(rectOf(l, 6)->box.height(), 100);
     EXPECT_DOUBLE_EQ(rectOf(l, 8)->box.height(), 100);
     EXPECT_DOUBLE_EQ(rectOf(l, 10)->box.top(), 179);

@@ -90,7 +90,7 @@ TEST(PrintOutput, OrderSlipPdfPlacesTextsWhereTheLayoutDoes)
             v.push_back({407, r, QStringLiteral("Lahmacun%1").arg(r)});
             v.push_back({408, r, QStringLiteral("P%1").arg(r)});
         }
-        v.push_back({411, 0, QStringLiteral("45,00")});
+        v.push_back({423, 0, QStringLiteral("45,00")});
         v.push_back({403, 0, QStringLiteral("Şükrü")});
         PrintFormLogic logic = slipLogic(v);
         const Layout layout = Draw_Form(logic.Template(), logic.Values(), m);
@@ -248,7 +248,7 @@ TEST(PrintOutput, PreviewImageAndPdfPutTextsInTheSamePlaces)
     QTemporaryDir dir;
     Font_Measure m;
     PrintFormLogic logic = slipLogic({{407, 1, QStringLiteral("Lahmacun")}, {408, 1, QStringLiteral("2")},
-                                      {411, 0, QStringLiteral("45,00")}, {403, 0, QStringLiteral("Şükrü Öztürk")}});
+                                      {423, 0, QStringLiteral("45,00")}, {403, 0, QStringLiteral("Şükrü Öztürk")}});
     const Layout layout = Draw_Form(logic.Template(), logic.Values(), m);
     const QImage pdf = pdfPage(printSlip(logic, dir, m), 254);
     const QImage preview = Render_Image(layout, logic.Template(), 210, 297, 254);

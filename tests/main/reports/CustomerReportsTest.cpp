@@ -189,7 +189,7 @@ TEST_P(CustomerReports, StatementCarriesTheOpeningAndRunsInJournalOrder)
         f.customer = c.customer;
         f.min = c.from;
         const Table t = table(f);
-        EXPECT_EQ(t.title, QStringLiteral("CARİ HESAP EKSTRESI"));
+        EXPECT_EQ(t.title, QStringLiteral("CARİ HESAP EKSTRESİ"));
         EXPECT_EQ(t.sumFlags[7], QStringLiteral("++"));
         EXPECT_EQ(shown(texts(t)), shown(c.rows));
     }

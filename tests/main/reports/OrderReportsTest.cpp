@@ -31,7 +31,7 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
         std::vector<QStringList> rows; // every grid row below the header, the totals row last
     };
     const std::vector<Case> cases{
-        {106, 0, 0, "ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI",
+        {106, 0, 0, "ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAĞILIMLARI",
          {"Sıra No", "Ürün Kodu", "Ürün Tanımı", "Miktar", "Tutar", ""}, "TTT3CT", {"3", "4"},
          {{"1", " P1", " Pide", "6", "270,00", ""},
           {"2", " A1", " Ayran", "2,000", "20,00", ""},
@@ -43,12 +43,12 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
           {"2", "Merkez", "Pide", "5,000", "225,00", ""},
           {"3", "Sahil", "Pide", "1,000", "45,00", ""},
           {"", "", "", "7,000", "280,00", ""}}},
-        {106, 2, 2, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
+        {106, 2, 2, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI",
          {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
          {{"1", "Icecek", "Ayran", "2,000", "20,00", ""},
           {"2", "Yemek", "Pide", "3,000", "135,00", ""},
           {"", "", "", "5,000", "155,00", ""}}},
-        {106, 2, 0, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
+        {106, 2, 0, "DEPARTMAN BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI",
          {"Sıra No", "Departman", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
          {{"1", "Icecek", "Ayran", "2,000", "20,00", ""},
           {"2", "Yemek", "Pide", "6,000", "270,00", ""},
@@ -60,7 +60,7 @@ TEST_P(OrderReports, GridsOfTheDistributionAndTotalsReports)
           {"3", "M102", "Bora", "Pide", "1,000", "45,00", ""},
           {"4", "??", "Müşteri Seçimi Yapılmamış", "Ayran", "1,000", "10,00", ""},
           {"", "", "", "", "5,000", "155,00", ""}}},
-        {106, 4, 0, "TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAGILIMLARI",
+        {106, 4, 0, "TESLİMATÇI BAZINDA ÜRÜN SİPARİŞ/SATIŞ DAĞILIMLARI",
          {"Sıra No", "Teslimatçı", "Ürün", "Toplam Miktar", "Toplam Tutar", ""}, "TTT3CT", {"3", "4"},
          {{"1", "Teslimatçı Atanmayan Siparişler", "Kola", "3,000", "30,00", ""},
           {"2", "Teslimatçı Atanmayan Siparişler", "Pide", "3,000", "135,00", ""},

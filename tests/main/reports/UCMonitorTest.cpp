@@ -270,7 +270,19 @@ TEST(MonitorCharts, PairGraphScalesEachSetToItsLargest)
     EXPECT_DOUBLE_EQ(sets[0]->at(13), 13.0 / 19.0); // counts over all 20
     EXPECT_DOUBLE_EQ(sets[1]->at(0), 1.0);
     const auto categories = static_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).front())->categories();
-    EXPECT_EQ(categories.front(), QStringLiteral("G0\n0\n100"));
+    // Three lines a column, whole: a cut label read "AYRAN 7..."; a name is no markup.
+    EXPECT_EQ(categories.front(), QStringLiteral("G0<br>0<br>100"));
+    EXPECT_FALSE(chart->axes(Qt::Horizontal).front()->truncateLabels());
+    // The largest bars stand below the frame.
+    EXPECT_GT(static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front())->max(), 1.0);
+    std::vector<Graph_Entry> marked(1);
+    marked[0].label = QStringLiteral("<b>A&B");
+    marked[0].count = 1;
+    std::unique_ptr<QChart> escaped(MonitorCharts::Pair_Chart(Graph_Model::From_Entries(marked, 14, 1)));
+    EXPECT_TRUE(static_cast<QBarCategoryAxis*>(escaped->axes(Qt::Horizontal).front())
+                    ->categories()
+                    .front()
+                    .startsWith(QStringLiteral("&lt;b&gt;A&amp;B<br>1<br>")));
 }
 
 TEST(MonitorCharts, ACourierBarWithOrdersIsNeverBlank)

@@ -127,7 +127,7 @@ TEST_P(UCReportsWindow, Node106ShowsFourSlotsAndTheRunFillsTheGrid)
     ASSERT_NE(window->model(), nullptr);
     EXPECT_TRUE(window->grid()->isVisible());
     EXPECT_TRUE(window->printButton()->isVisible());
-    EXPECT_EQ(window->reportTitle()->text(), QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"));
+    EXPECT_EQ(window->reportTitle()->text(), QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAĞILIMLARI"));
     EXPECT_EQ(window->model()->rowCount(), 4);
     EXPECT_EQ(window->model()->index(0, 2).data().toString(), QStringLiteral(" Pide"));
     EXPECT_EQ(window->model()->index(3, 2).data().toString(), QStringLiteral("TOPLAM"));
@@ -202,7 +202,7 @@ TEST_P(UCReportsWindow, PrintWritesTheMarkedRowsAndStartsTheViewer)
         if (record.startsWith('1'))
             title = record.mid(1);
     }
-    EXPECT_EQ(QString::fromUtf8(title), QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAGILIMLARI"));
+    EXPECT_EQ(QString::fromUtf8(title), QStringLiteral("ÜRÜN BAZINDA SİPARİŞ/SATIŞ DAĞILIMLARI"));
     const ReportTable::Table& t = window->model()->table();
     QList<QStringList> marked;
     for (int r = 0; r < int(t.rows.size()); ++r) {

@@ -72,7 +72,7 @@ TEST(ReportTree, ReportsHandTheirCodeAndTitleOnAndRootAndGroupsDoNothing)
     tree.Node_Click(vat);
     EXPECT_EQ(spy[2][0].toInt(), 410);
     EXPECT_EQ(spy[2][1].toString(), QStringLiteral("KDV Raporu (Hesaplanan KDV/İndirilecek KDV)"));
-    EXPECT_EQ(root->child(5)->child(2)->text(0), QStringLiteral("Gün Icmali"));
+    EXPECT_EQ(root->child(5)->child(2)->text(0), QStringLiteral("Gün İcmali"));
 
     // The keyboard: the report the highlight moves to is the one handed on.
     tree.show();

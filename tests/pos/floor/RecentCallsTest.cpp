@@ -154,6 +154,45 @@ TEST_P(RecentCallsTest, DeliveredOrderLeavesAtTheNextWholeLoadOnly)
     EXPECT_EQ(sequences(m), (QList<int>{0}));
 }
 
+// A card of an unknown number follows what another program stores for its call: a number
+// registered or an order taken there is seen by the look the bar runs, so the card is read
+// again; a card whose call has neither yet, or a link to a row that is gone, asks nothing.
+TEST_P(RecentCallsTest, AnUnknownNumbersCardSeesItsNumberRegisteredElsewhere)
+{
+    struct Case {
+        const char* name;
+        const char* change; // %1: the call
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing stored", "UPDATE CALLS SET CAL_Hour = 14 WHERE CAL_Sequence = %1", false},
+        {"a link to a customer that is gone", "UPDATE CALLS SET CAL_Caller_Customer = 999 WHERE CAL_Sequence = %1", false},
+        {"the number registered", "UPDATE CALLS SET CAL_Caller_Customer = 5 WHERE CAL_Sequence = %1", true},
+        {"an order taken and delivered", "UPDATE CALLS SET CAL_Caller_Customer = 5, CAL_Order_Sequence = 10 "
+                                         "WHERE CAL_Sequence = %1", true},
+    };
+    customer(5, 0, QStringLiteral("Ayşe Kaya"));
+    order(10, 8);
+    int sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        call({++sequence, kNow.date(), 14, 10});
+        ModuleCalls m = calls();
+        m.Load_Recent_Calls();
+        ASSERT_GE(m.Find_Call_Index(sequence), 0);
+        ASSERT_EQ(m.Recent_Calls.at(m.Find_Call_Index(sequence)).callerCustomer, 0);
+        db().execute(QString::fromLatin1(c.change).arg(sequence));
+        EXPECT_EQ(m.Listed_Orders_Changed(), c.changed);
+        db().execute(QStringLiteral("DELETE FROM CALLS"));
+    }
+    // Registered: the whole load the bar then runs shows the customer's name.
+    call({++sequence, kNow.date(), 14, 10, {}, 0, 5});
+    ModuleCalls m = calls();
+    m.Load_Recent_Calls();
+    EXPECT_EQ(m.Recent_Calls.at(0).customerName, QStringLiteral("Ayşe Kaya"));
+    EXPECT_FALSE(m.Listed_Orders_Changed());
+}
+
 TEST_P(RecentCallsTest, SingleRefreshReadsTheEntryAgain)
 {
     order(10, 2);

@@ -26,7 +26,8 @@ TEST(OrderWindowLayout, SlideSteps)
 
 TEST(OrderWindowLayout, SlideGeometry)
 {
-    // The list of a 1360-pixel window (item panel 920 wide from x 18) and of a small one.
+    // The list of a 1360-pixel window (item panel 920 wide from x 18) and of a small one. The
+    // options end where the item panel does, 24 above the list's foot, clear of the buttons below.
     const QRect list(960, 68, 382, 600);
     const QRect small(150, 68, 382, 300);
     struct Case {
@@ -36,18 +37,18 @@ TEST(OrderWindowLayout, SlideGeometry)
         QRect expected;
     };
     const Case cases[] = {
-        {list, Panel::Options, 0, QRect(920, 63, 20, 605)},
-        {list, Panel::Options, 1, QRect(848, 63, 92, 605)},
-        {list, Panel::Options, 5, QRect(480, 63, 460, 605)},
-        {list, Panel::Options, 10, QRect(20, 63, 920, 605)},
-        {list, Panel::Options, 11, QRect(19, 68, 920, 605)},
+        {list, Panel::Options, 0, QRect(920, 63, 20, 581)},
+        {list, Panel::Options, 1, QRect(848, 63, 92, 581)},
+        {list, Panel::Options, 5, QRect(480, 63, 460, 581)},
+        {list, Panel::Options, 10, QRect(20, 63, 920, 581)},
+        {list, Panel::Options, 11, QRect(19, 68, 920, 576)},
         {list, Panel::Checkout, 0, QRect(920, 63, 20, 605)},
         {list, Panel::Checkout, 3, QRect(664, 63, 276, 605)},
         {list, Panel::Checkout, 10, QRect(20, 63, 920, 605)},
         {list, Panel::Checkout, 11, QRect(18, 63, 920, 605)},
         // Narrow window: the panels keep their least width and never pass their final left edge.
-        {small, Panel::Options, 5, QRect(30, 63, 100, 305)},
-        {small, Panel::Options, 10, QRect(19, 63, 200, 305)},
+        {small, Panel::Options, 5, QRect(30, 63, 100, 281)},
+        {small, Panel::Options, 10, QRect(19, 63, 200, 281)},
         {small, Panel::Checkout, 10, QRect(18, 63, 300, 305)},
         {small, Panel::Checkout, 11, QRect(18, 63, 300, 305)},
     };

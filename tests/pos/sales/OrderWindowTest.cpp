@@ -208,6 +208,48 @@ TEST_P(OrderWindowTest, NoKitchenPrinterIsToldOnceARun)
     EXPECT_FALSE(ctx->Kitchen_Printer_Notice_Given);
 }
 
+// A kitchen printer chosen in TavloConsole while the till runs without one is taken at the
+// till's next save: its sheet goes out then, without a restart. A printer already chosen is not
+// read again.
+TEST_P(OrderWindowTest, KitchenPrinterChosenMeanwhileIsTakenAtTheNextSave)
+{
+    const auto setting = [this](int number, const QString& value) {
+        db().execute(QStringLiteral("DELETE FROM PREFERENCES WHERE PRF_Sequence = ?"), {number});
+        db().execute(QStringLiteral("INSERT INTO PREFERENCES (PRF_Sequence, PRF_Description, PRF_Value) VALUES (?, ?, ?)"),
+                     {number, QStringLiteral("Work Order Printer"), value});
+    };
+    setting(707, QStringLiteral("Seçilmedi"));
+    setting(708, QStringLiteral("0"));
+    ctx->POS.Work_Order_Printing_Style = 0;
+    ctx->POS.Work_Order_Printer.clear();
+    ctx->Kitchen_Printer_Notice_Given = false;
+    printing.Kitchen_Printer = false;
+    const qint32 order = newOrder(6);
+    open(*main.window, order);
+    add(*main.lines, 10);
+    const OrderWindowLogic::Result first = main.window->Save_Order(false, false);
+    ASSERT_EQ(first.Status, Outcome::Saved);
+    EXPECT_TRUE(first.No_Kitchen_Printer);
+    EXPECT_TRUE(printing.calls.filter(QStringLiteral("work")).isEmpty());
+
+    // Chosen elsewhere meanwhile.
+    setting(707, QStringLiteral("Mutfak  "));
+    setting(708, QStringLiteral("1"));
+    printing.calls.clear();
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    EXPECT_EQ(ctx->POS.Work_Order_Printing_Style, 1);
+    EXPECT_EQ(ctx->POS.Work_Order_Printer, QStringLiteral("Mutfak"));
+    EXPECT_EQ(printing.calls.filter(QStringLiteral("work")), QStringList{QStringLiteral("work %1").arg(order)});
+
+    // Once the till has a printer, what it holds stands until the next start.
+    printing.Kitchen_Printer = true;
+    setting(707, QStringLiteral("Bar"));
+    add(*main.lines, 10);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    EXPECT_EQ(ctx->POS.Work_Order_Printer, QStringLiteral("Mutfak"));
+}
+
 // Statuses and the SMS: a save of an open order sends status 2 (from the dine-out bar only);
 // a platform order keeps 0; a telephone order without an address is written but not closed.
 TEST_P(OrderWindowTest, StatusMovesAndMessages)
@@ -483,6 +525,46 @@ TEST_P(OrderWindowTest, TwoWorkstationsSavingOneOrderKeepBothLines)
         EXPECT_EQ(storedItems(order).size(), 2u);
         EXPECT_EQ(storedGrand(order), linesGrand(order));
     }
+}
+
+// A till's save names it as the bill's last writer and leaves the order's terminal as it was;
+// a till refused for a line another till changed names that till. A refusal after this till's
+// own last stamped save names nobody.
+TEST_P(OrderWindowTest, ARefusalNamesTheTillThatChangedTheLine)
+{
+    ctx->Terminal_ID = QStringLiteral("KASA1");
+    Workstation b = second();
+    const qint32 order = savedBillOnBoth(b);
+    db().execute(QStringLiteral("UPDATE ORDERS_H SET ORH_Terminal = 'MERKEZ' WHERE ORH_Sequence = ?"), {order});
+    const auto plus = [](OrderLinesLogic& l) {
+        l.Select_Line(0);
+        l.Button_Action(0);
+    };
+    const auto header = [&](const char* column) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM ORDERS_H WHERE ORH_Sequence = ?").arg(QLatin1String(column)),
+                           {order}).toString().trimmed();
+    };
+    plus(*b.lines);
+    ASSERT_EQ(b.window->Save_Order(false, false).Status, Outcome::Saved);
+    EXPECT_EQ(header("ORH_Last_Writer"), QStringLiteral("KASA2"));
+    EXPECT_EQ(header("ORH_Terminal"), QStringLiteral("MERKEZ"));
+    plus(*main.lines);
+    const OrderWindowLogic::Result refused = main.window->Save_Order(false, false);
+    EXPECT_EQ(refused.Status, Outcome::Line_Conflict);
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("adisyon açıldıktan sonra KASA2 terminalinde değiştirildi.")))
+        << refused.Error.toStdString();
+
+    // This till saved last by its stamp; a writer that does not stamp changed the line since.
+    open(*main.window, order);
+    plus(*main.lines);
+    ASSERT_EQ(main.window->Save_Order(false, false).Status, Outcome::Saved);
+    EXPECT_EQ(header("ORH_Last_Writer"), QStringLiteral("KASA1"));
+    db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_2 = 9, ORD_Qty_6 = 9 WHERE ORD_Sequence = ?"), {order});
+    plus(*main.lines);
+    const OrderWindowLogic::Result unnamed = main.window->Save_Order(false, false);
+    EXPECT_EQ(unnamed.Status, Outcome::Line_Conflict);
+    EXPECT_TRUE(unnamed.Error.contains(QStringLiteral("adisyon açıldıktan sonra başka bir terminalde değiştirildi.")))
+        << unnamed.Error.toStdString();
 }
 
 // One workstation closes the bill while the other saves: the save is refused and writes

@@ -3,10 +3,12 @@
 #include "FormOrderManager.h"
 #include "FormSearchOrder.h"
 #include "LostCommitAnswer.h"
+#include "ItemSelectorLayout.h"
 #include "OrderWindowLayout.h"
 #include "OrderWindowFixture.h"
 #include "Regional.h"
 #include "TavloShell.h"
+#include "UCCategorySelector.h"
 #include "TickByHand.h"
 #include "TouchGlide.h"
 #include "TouchMessageAnswer.h"
@@ -331,6 +333,9 @@ TEST_P(OrderWindowWidgetTest, PanelsSlideInOnTheClockWhileTimersRun)
     qint64 now = 1000;
     TouchClock::Set_For_Tests([&now] { return now; });
     const QRect list = w->detail()->geometry();
+    // The item grid starts below the whole category strip, whose tiles end with "(n Ürün)".
+    EXPECT_EQ(w->categories()->height(), ItemSelectorLayout::kStripHeight);
+    EXPECT_GT(w->items()->y(), w->categories()->geometry().bottom());
 
     struct Case {
         Panel panel;
@@ -369,6 +374,12 @@ TEST_P(OrderWindowWidgetTest, PanelsSlideInOnTheClockWhileTimersRun)
         }
         EXPECT_FALSE(w->sliding());
         EXPECT_EQ(c.widget->geometry(), Final_Rect(list, c.panel));
+        // The options and their "Uygula"/"Vazgeç" end above the window's row of buttons.
+        if (c.panel == Panel::Options) {
+            for (int b = 0; b < 8; ++b)
+                if (w->operationButton(b)->isVisible())
+                    EXPECT_LT(c.widget->geometry().bottom(), w->operationButton(b)->mapTo(w, QPoint(0, 0)).y()) << b;
+        }
         EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
         EXPECT_GE(widths.size(), 3u);
         EXPECT_LE(widths.size(), size_t(kSlideSteps));

@@ -189,6 +189,56 @@ TEST_P(OrderPrintingTest, NumberPaymentAndCourierCases)
     }
 }
 
+// What the customer owes: the lines (VAT included) less the order-end discount, which takes a
+// row of its own, and the pay types the order was paid by. 411 stays the lines' sum.
+TEST_P(OrderPrintingTest, TotalIsWhatTheCustomerOwes)
+{
+    ctx->POS.Pay_Type_List[1].Name = QStringLiteral("Kredi Kartı");
+    item({.sequence = 11, .code = QStringLiteral("A")});
+    customer(1, QStringLiteral("Ayşe Çınar"));
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, double>> lines; // total, VAT
+        std::vector<std::pair<int, double>> payments;
+        int payMethod;
+        const char* lines411;
+        const char* owed;
+        const char* paidBy;
+        const char* discountRow;
+    } cases[] = {
+        {"split payment", {{1000, 90.91}, {160, 17.19}}, {{1, 600}, {0, 560}}, 1, "1160,00", "1160,00",
+         "Nakit 560,00 / Kredi Kartı 600,00", nullptr},
+        {"order-end discount", {{300, 27.27}, {108, 9.82}}, {{0, 390}, {8, 18}}, 0, "408,00", "390,00", "Nakit",
+         "-18,00"},
+        {"not collected yet", {{43.35, 3.09}}, {}, 7, "43,35", "43,35", "Yemek Kartı", nullptr},
+    };
+    int order = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        header({.sequence = ++order, .pay = c.payMethod});
+        int sub = 0;
+        for (const auto& [total, vat] : c.lines)
+            line(order, {++sub, 11, 0, 1, total, vat});
+        for (const auto& [type, amount] : c.payments)
+            db().execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
+                                        "VALUES (?, ?, ?)"),
+                         {order, type, amount});
+        printing->Prepare_Order_Fiche(order);
+        ASSERT_TRUE(printing->Prepared());
+        EXPECT_EQ(valueOf(printing->Engine(), 411), QString::fromUtf8(c.lines411));
+        EXPECT_EQ(valueOf(printing->Engine(), 423), QString::fromUtf8(c.owed));
+        EXPECT_EQ(valueOf(printing->Engine(), 424), QString::fromUtf8(c.paidBy));
+        const Values discount = c.discountRow ? Values{{407, sub + 1, QStringLiteral("Dip İskonto")},
+                                                       {410, sub + 1, QString::fromUtf8(c.discountRow)}}
+                                              : Values{};
+        Values after;
+        for (const auto& v : valuesOf(printing->Engine(), {407, 410}))
+            if (std::get<1>(v) > sub)
+                after.push_back(v);
+        EXPECT_EQ(after, discount);
+    }
+}
+
 TEST_P(OrderPrintingTest, AnOrderThatIsNotStoredGivesAnEmptyPreparedFiche)
 {
     printing->Prepare_Order_Fiche(777);
@@ -301,6 +351,38 @@ TEST_P(OrderPrintingCupsTest, PredefinedPrintsOnEachInstalledSlipPrinter)
     EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Bar")), 0);
     EXPECT_EQ(cups->jobIds(QStringLiteral("Kasa")).size(), 1);
     EXPECT_EQ(cups->jobIds(QStringLiteral("Bar")).size(), 2);
+}
+
+// The shipped slip on paper: what the customer owes under "Toplam", the discount's row and how
+// the order was paid, read back from the job.
+TEST_P(OrderPrintingCupsTest, ShippedSlipPrintsWhatTheCustomerOwes)
+{
+    AppSocketPeer kasa;
+    ASSERT_EQ(cups->addQueue(QStringLiteral("Kasa"), kasa.deviceUri()), QString());
+    const QString path = QDir(testDb().folder()).filePath(QStringLiteral("SIPARIS_FISI.PVF"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PrintTemplate::Write(PrintTemplate::Default_Design(4)));
+    }
+    ctx->POS.Order_Fiche_Template = path;
+    ctx->POS.Pay_Type_List[1].Name = QStringLiteral("Kredi Kartı");
+    item({.sequence = 11, .code = QStringLiteral("A")});
+    customer(1, QStringLiteral("Ayşe Çınar"));
+    header({.sequence = 40, .pay = 0});
+    line(40, {1, 11, 0, 1, 300, 27.27});
+    line(40, {2, 11, 0, 1, 108, 9.82});
+    db().execute(QStringLiteral("INSERT INTO OPAYMENTS (OPY_Order_Sequence, OPY_PayType, OPY_Payment) "
+                                "VALUES (40, 0, 200), (40, 1, 190), (40, 8, 18)"));
+    printing->Prepare_Order_Fiche(40);
+    ASSERT_TRUE(printing->Prepared());
+    EXPECT_EQ(printing->Print_Order_Fiche(QStringLiteral("Kasa")), 1);
+    ASSERT_TRUE(kasa.waitForJobs(1)) << cups->log().right(3000).toStdString();
+    const QString text = PrintedPdf::text(kasa.jobs().first()).simplified();
+    for (const char* shown : {"Toplam : 390,00", "Dip İskonto", "-18,00", "Nakit 200,00 / Kredi Kartı 190,00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << " in " << text.toStdString();
+    // The lines' sum before the discount is not the total printed.
+    EXPECT_FALSE(text.contains(QStringLiteral("408,00"))) << text.toStdString();
 }
 
 TEST_P(OrderPrintingCupsTest, OneLabelJobPerPiece)

@@ -633,7 +633,7 @@ TEST_P(WorkShopListTest, MissingPrinterIsListedWhileTheOthersPrint)
     EXPECT_EQ(printedOn(), QStringList{QStringLiteral("Bar")});
     EXPECT_EQ(r.Failed_Printers, QStringList{QStringLiteral("Sıcak Mutfak")});
     EXPECT_EQ(messages, QStringList{QStringLiteral(
-                            "Poor.Png|Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi!. Lütfen yazıcı "
+                            "Poor.Png|Aşağıdaki yazıcılara İş emri basımı gerçekleştirilemedi! Lütfen yazıcı "
                             "bağlantılarını, yazıcının on-line olduğunu ve ulaşılabilir durumda olduğunu kontrol "
                             "edin.\n\nSıcak Mutfak\n|4")});
     EXPECT_EQ(progress, (QStringList{QStringLiteral("show"), QStringLiteral("hide")}));
