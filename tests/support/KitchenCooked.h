@@ -4,17 +4,23 @@
 #include "KitchenWorkList.h"
 
 #include <QSqlQuery>
+#include <QTest>
 #include <map>
 #include <vector>
 
 // What the kitchen was told to make by `sheets`, per line identifier: a new line's count and each
-// change of count, summed; lines that come to nothing are left out.
+// change of count, summed, less a line taken off (its count as last sent); lines that come to
+// nothing are left out. A cancelled order's sheet lists its lines as they stay stored.
 inline std::map<int, float> Kitchen_Cooked(const std::vector<Work_Order_Sheet>& sheets)
 {
     std::map<int, float> out;
     for (const Work_Order_Sheet& sheet : sheets)
-        for (const Work_Order_Sheet::Row& r : sheet.Rows)
-            out[r.Unique_Identifier] += r.Added ? r.Quantity : r.Qty_Changed ? r.Change : 0;
+        for (const Work_Order_Sheet::Row& r : sheet.Rows) {
+            if (r.Canceled && !sheet.Cancelled)
+                out[r.Unique_Identifier] -= r.Quantity;
+            else
+                out[r.Unique_Identifier] += r.Added ? r.Quantity : r.Qty_Changed ? r.Change : 0;
+        }
     std::erase_if(out, [](const auto& line) { return line.second == 0; });
     return out;
 }
@@ -62,4 +68,25 @@ inline std::map<int, float> Stored_Counts(Database& db, qint32 order)
     while (q.next())
         out[q.value(0).toInt()] += q.value(1).toFloat();
     return out;
+}
+
+// The kitchen of these tests: one printer, "Mutfak".
+inline KitchenWorkList::Settings One_Kitchen_Printer()
+{
+    KitchenWorkList::Settings s;
+    s.Style = 1;
+    s.Printer = QStringLiteral("Mutfak");
+    return s;
+}
+
+// Sweeps every order as a program's timer does until `count` sheets were taken in all; waits for
+// a server to answer again, a minute at most. Throws DbError.
+inline bool Kitchen_Sweep_Until(KitchenWorkList& list, Database& db, std::vector<Work_Order_Sheet>& taken, size_t count)
+{
+    return QTest::qWaitFor(
+        [&] {
+            Kitchen_Take_Owed(list, db, 0, taken);
+            return taken.size() == count;
+        },
+        60000);
 }

@@ -3,7 +3,12 @@
 // the applied lines, customers and courier positions, and changes that fail or are hostile
 // leaving everything as it was.
 
+#include "AppContext.h"
 #include "DbError.h"
+#include "KitchenCooked.h"
+#include "KitchenWorkList.h"
+#include "LostCommitAnswer.h"
+#include "TemplatePrinting.h"
 #include "JournalLines.h"
 #include "ModuleAccounting.h"
 #include "Money.h"
@@ -25,6 +30,7 @@
 namespace {
 
 using namespace ZestroChanges;
+using How = LostCommitAnswer::How;
 
 const QString kNewIvrOrder = QStringLiteral(
     "{CHANGED-ORDER:(2000000001)&NEW-STATUS:(2)&ORD-CUSTOMER:(5)&NEW-LAT:(41.25)&NEW-LON:(29.5)&DET-CHANGED:(1)"
@@ -1377,7 +1383,130 @@ TEST_P(ZestroLineChangesTest, EachChangeLeavesTheDigestOfTheLinesAsStored)
     EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
 }
 
+// A change of the lines of an order the kitchen was sent, applied on a connection through a
+// proxy to the server, its sheet wired as the main program wires it: compared in the change's
+// transaction (owed with it), taken by a printer after the commit.
+class ZestroKitchenLostAnswerTest : public ZestroLineChangesTest
+{
+protected:
+    void SetUp() override
+    {
+        ZestroLineChangesTest::SetUp();
+        if (IsSkipped())
+            return;
+        lost = std::make_unique<LostCommitAnswer>(testDb().settings());
+        if (!lost->server())
+            GTEST_SKIP() << "only a server hangs";
+        // Counts as the tills store them: items sold by the piece, a portion of 1, the count in
+        // quantity 2, and a received line read so.
+        db().execute(QStringLiteral("UPDATE ITEMS SET ITM_Unit = 0"));
+        db().execute(QStringLiteral("UPDATE ORDERS_D SET ORD_Qty_2 = ORD_Qty_1, ORD_Qty_1 = 1 WHERE ORD_Sequence = 52"));
+        uploaded(52);
+        ConnectionSettings settings = lost->through();
+        settings.windowStatementMs = 1500;
+        kitchenCtx.DB_Connection = Database::open(settings);
+        wire(kitchenCtx);
+        // The first sheet of the order, from a till: every line sent.
+        const auto first = kitchen->Prepare_Work_Orders(52, false);
+        ASSERT_TRUE(first);
+        Kitchen_Take(*kitchen, kitchenCtx.db(), *first, sheets);
+        ASSERT_EQ(Kitchen_Cooked(sheets), Stored_Counts(db(), 52));
+    }
+    void TearDown() override
+    {
+        kitchen.reset();
+        kitchenCtx.DB_Connection.reset();
+        lost.reset();
+        ZestroLineChangesTest::TearDown();
+    }
+    // The changes and the kitchen on `program`'s connection (a program started again has its own).
+    void wire(AppContext& program)
+    {
+        kitchen = std::make_unique<KitchenWorkList>(program, engine, One_Kitchen_Printer);
+        program.Profile.Units.resize(1);
+        ctx.Profile = &program.Profile;
+        Database* connection = program.DB_Connection.get();
+        ctx.db = connection;
+        ctx.Orders.db = connection;
+        ctx.Prepare_Kitchen = [this](long order, bool cancelled) -> std::shared_ptr<const Prepared_Work_Orders> {
+            return kitchen->Prepare_Sent_Changes(qint32(order), cancelled);
+        };
+        ctx.Print_Kitchen = [this, connection](const Prepared_Work_Orders& sheet) {
+            try {
+                Kitchen_Take(*kitchen, *connection, dynamic_cast<const Work_Order_Sheet&>(sheet), sheets);
+            } catch (const DbError& failure) {
+                kitchenFailures << failure.message();
+            }
+        };
+    }
+
+    // A change of the lines (line 2 counted 1 -> 2, line 3 taken off, line 4 new) applied while
+    // its COMMIT's answer is lost by `how`; a hang is taken as a restart. The change's sheet was
+    // owed with it: a sweep sends it once the server answers, nobody touching the order; the
+    // service's resend of the change (it was not acknowledged after a hang) sends nothing more.
+    void expectOwedSheetSweptOnce(How how);
+
+    std::unique_ptr<LostCommitAnswer> lost;
+    AppContext kitchenCtx;
+    TemplatePrinting engine;
+    std::unique_ptr<KitchenWorkList> kitchen;
+    std::vector<Work_Order_Sheet> sheets;
+    QStringList kitchenFailures;
+};
+
+void ZestroKitchenLostAnswerTest::expectOwedSheetSweptOnce(How how)
+{
+    const QString lines = QStringLiteral("{CHANGED-ORDER:(52)&DET-CHANGED:(1)&ORD-DTLS:([1,10,1.48,20.00,1,2,0,0,0]"
+                                         "[2,11,1.48,20.00,1,2,0,0,0][4,11,0.74,10.00,1,1,0,0,0])}");
+    const std::map<int, float> before = Stored_Counts(db(), 52);
+    lost->arm(kitchenCtx.db(), how);
+    const Order_Change_Outcome outcome = Apply_Order_Change(ctx, lines);
+    EXPECT_EQ(lost->lost(), 1);
+    EXPECT_EQ(outcome.Status, how == How::Answered_Then_Hang ? Order_Change_Outcome::Applied : Order_Change_Outcome::Refused)
+        << logged.join(u'\n').toStdString();
+    EXPECT_EQ(sheets.size(), 1u) << "nothing taken while the server hangs";
+    lost->resume();
+    ASSERT_NE(Stored_Counts(db(), 52), before) << "the change was stored";
+
+    // The program started again, or another one, on a connection of its own: its sweep sends
+    // what is owed, nobody touching the order.
+    AppContext program;
+    program.DB_Connection = testDb().openAnother();
+    if (how == How::Hang)
+        wire(program); // memory gone
+    KitchenWorkList sweeper(program, engine, One_Kitchen_Printer);
+    EXPECT_TRUE(Kitchen_Sweep_Until(sweeper, program.db(), sheets, 2)) << "the owed sheet is sent once the server answers";
+    EXPECT_EQ(Kitchen_Cooked(sheets), Stored_Counts(db(), 52)) << "the kitchen makes what is stored";
+
+    // The change as the service sends it again: stored as it is, nothing more for the kitchen.
+    if (how == How::Hang) {
+        const QString stored = QStringLiteral("SELECT * FROM ORDERS_D WHERE ORD_Sequence = 52 ORDER BY ORD_Sub_Sequence");
+        const QStringList storedBefore = rows(stored);
+        ASSERT_EQ(Apply_Order_Change(ctx, lines).Status, Order_Change_Outcome::Applied) << logged.join(u'\n').toStdString();
+        EXPECT_EQ(rows(stored), storedBefore) << "the lines are stored once";
+    }
+    Kitchen_Take_Owed(sweeper, program.db(), 0, sheets);
+    EXPECT_EQ(sheets.size(), 2u) << "once";
+    EXPECT_EQ(Kitchen_Cooked(sheets), Stored_Counts(db(), 52)) << "no line twice";
+    if (how == How::Hang)
+        EXPECT_TRUE(kitchenFailures.isEmpty()) << kitchenFailures.join(u'\n').toStdString();
+}
+
+// The change's COMMIT was answered, then the server hung at once: no sheet could be taken.
+TEST_P(ZestroKitchenLostAnswerTest, AChangeStoredBeforeTheServerHungReachesTheKitchenOnceWithoutTheOrderTouched)
+{
+    expectOwedSheetSweptOnce(How::Answered_Then_Hang);
+}
+
+// The change's outcome was left unknown (the server hung before answering its COMMIT), then the
+// program ended and started again.
+TEST_P(ZestroKitchenLostAnswerTest, AChangeStoredBeforeTheServerHungAndARestartReachesTheKitchenOnce)
+{
+    expectOwedSheetSweptOnce(How::Hang);
+}
+
 ORDOLIN_ENGINE_TESTS(ZestroChangesTest);
 ORDOLIN_ENGINE_TESTS(ZestroLineChangesTest);
+ORDOLIN_ENGINE_TESTS(ZestroKitchenLostAnswerTest);
 
 } // namespace

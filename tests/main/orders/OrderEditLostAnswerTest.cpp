@@ -31,12 +31,7 @@ protected:
         settings.windowStatementMs = 1500;
         kitchenCtx.DB_Connection = Database::open(settings);
         through = kitchenCtx.DB_Connection.get();
-        kitchen = std::make_unique<KitchenWorkList>(kitchenCtx, engine, [] {
-            KitchenWorkList::Settings s;
-            s.Style = 1;
-            s.Printer = QStringLiteral("Mutfak");
-            return s;
-        });
+        kitchen = std::make_unique<KitchenWorkList>(kitchenCtx, engine, One_Kitchen_Printer);
         editor = makeEditor(0, [this](OrderEditLogic::Environment& e) { withKitchen(e); });
     }
     void TearDown() override
@@ -253,18 +248,8 @@ void OrderEditLostAnswerTest::expectOwedSheetSweptOnce(How how)
     // A sweep, on a connection of its own, nobody touching the order.
     AppContext sweeping;
     sweeping.DB_Connection = testDb().openAnother();
-    KitchenWorkList sweeper(sweeping, engine, [] {
-        KitchenWorkList::Settings s;
-        s.Style = 1;
-        s.Printer = QStringLiteral("Mutfak");
-        return s;
-    });
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
-            return sheets.size() == 2;
-        },
-        60000));
+    KitchenWorkList sweeper(sweeping, engine, One_Kitchen_Printer);
+    EXPECT_TRUE(Kitchen_Sweep_Until(sweeper, sweeping.db(), sheets, 2)) << "sent once the server answers";
     EXPECT_EQ(cooked(), storedCounts(order)) << "the kitchen makes what is stored";
     Kitchen_Take_Owed(sweeper, sweeping.db(), 0, sheets);
     EXPECT_EQ(sheets.size(), 2u) << "once";

@@ -976,8 +976,9 @@ TEST_P(WorkShopListTest, TwoProgramsSweepingAtOncePrintEachSheetOnce)
 }
 
 // A queue that refuses jobs (cupsreject) loses a sheet without a word from the print support:
-// for a till's save, the editor's and a web change alike, the order is said stored and its
-// sheet owed, where the writer shows its problems and in the log, naming the printer; the sheet
+// for a till's save, a handheld's execution, the editor's and a web change alike, the order is
+// said stored and its sheet owed, where the writer shows its problems (the handheld server, which
+// shows no box, on the waiter's page) and in the log, naming the printer; the sheet
 // stays owed and goes out from the sweep once the queue takes jobs again, nobody touching the
 // bill, and the next save sends only its own change.
 TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
@@ -994,8 +995,9 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
     d.Work_Order_Printer = QStringLiteral("Mutfak");
     d.Print_Document_Settings[7].Template_Path = ctx->POS.Work_Order_Template;
     d.Print_Document_Settings[7].Copies = 1;
-    // The editor shows a box; the router's web changes go to its notices.
-    QStringList boxes, notices;
+    // The editor shows a box; the router's web changes go to its notices; the handheld server
+    // answers the waiter's next page with the words.
+    QStringList boxes, notices, page;
     KitchenWorkList::Hooks box, notice;
     box.Show_Message = [&](const QString&, const QString& text, int) { boxes << text; };
     notice.Show_Message = [&](const QString&, const QString& text, int) { notices << QStringLiteral("Zestro: ") + text; };
@@ -1024,6 +1026,19 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
                  module->Print_Work_Orders(*sheet, false);
          },
          &messages},
+        // The handheld server prints as the till's program does, without a window: the printers
+        // that still owe the sheet come back to its page.
+        {"handheld",
+         [&](int o) {
+             ctx->Server_Mode = true;
+             std::shared_ptr<const Work_Order_Sheet> sheet;
+             ctx->db().runTransaction([&] { sheet = module->Prepare_Work_Orders(o, false); });
+             const QStringList owed = sheet ? module->Print_Work_Orders(*sheet, false).Owed_Printers : QStringList();
+             ctx->Server_Mode = false;
+             if (!owed.isEmpty())
+                 page << KitchenWorkList::Owed_Text(owed).simplified();
+         },
+         &page},
         {"editor", [&](int o) { inSave(editor, o); }, &boxes},
         {"web change", [&](int o) { inSave(web, o); }, &notices},
     };
@@ -1052,6 +1067,8 @@ TEST_P(WorkShopListTest, AQueueRefusingJobsMissesNothingForAnyWriter)
             << w.said->first().toStdString();
         EXPECT_TRUE(w.said->first().contains(QStringLiteral("Mutfak"))) << w.said->first().toStdString();
         EXPECT_GT(logText().count(QStringLiteral("Mutfak")), logged) << logText().toStdString();
+        if (w.said != &messages)
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(owedRows(o), QStringList{QStringLiteral("1 owed =Mutfak told")});
         // A sweep while it still refuses says nothing more.
         EXPECT_EQ(module->Print_Owed(), 0);
